@@ -1,0 +1,108 @@
+// The test engine: the run's state, the main window's controls, and every procedure that drives
+// a run. Each procedure lives in the folder of its subsystem; all work on this one state.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/clock.h"
+#include "engine/event_loop.h"
+#include "engine/test_run.h"
+#include "serial/mscomm.h"
+#include "ui/dialogs.h"
+#include "ui/frm_main.h"
+
+namespace modemdiag {
+
+class ProcessRunner;
+class frmNtf;
+
+// What the engine reaches the world through.
+struct Environment {
+    EventLoop& loop;
+    MSComm& MSComm0;  // the DUT's port
+    MSComm& MSComm1;  // the CD's port
+    Dialogs& dialogs;
+    const Clock& clock;
+    std::string home;  // the program's folder, without a trailing separator
+};
+
+// What the engine tells the program around it.
+struct EngineHooks {
+    std::function<void(const std::string& path, const std::string& report)> show_result;
+    std::function<void(std::string_view text)> command_traffic;  // frmUDSet.txtCommData
+};
+
+class modTest {
+public:
+    explicit modTest(const Environment& environment);
+    modTest(const modTest&) = delete;
+    modTest& operator=(const modTest&) = delete;
+
+    TestRun run;
+    frmMain form;
+    EngineHooks hooks;
+
+    // Test-run state.
+    void ResetTestState();
+    // Step issuer and polls.
+    void RunStep(std::string_view stepKey);
+    // DUT reply recognition.
+    void OnDutComm();
+    void ParseDutResponse();
+    // Time-outs, progress and status.
+    void TimeOutTick();
+    void ProgressTick();
+    void StatusTick();
+    void ShowSignal(int value);
+    // Port discovery, line settings, the hunt.
+    void FindSerialPorts();
+    void ApplyPortSettings(std::int16_t index);
+    void ClosePorts();
+    void OpenDutPort();
+    void OpenCdPort();
+    void btnConnMdm0_Click();
+    void btnConnMdm1_Click();
+    // The data call: the CD's receive handler and the carrier checks.
+    void OnCdComm();
+    void DcdTick();
+    void DataTick();
+    // GPRS.
+    void GprsDialup();
+    void GprsPing(std::int16_t phase);
+    void GprsHangup(std::int16_t phase);
+    // Start-up, run control, the log.
+    void InitMainForm();
+    void PrepareTestRun();
+    void btnTest_Click();
+    void WriteTestLog();
+    // Settings query and user-defined settings.
+    void LoadQueryCommands();
+    void SetTick();
+    void StartSetTick();
+    void LoadUserCommands();
+    void UDSetTick();
+    void OpenPortTick();
+    void btnFac_Click();
+
+    MSComm& MSComm0() { return env_.MSComm0; }
+    MSComm& MSComm1() { return env_.MSComm1; }
+    Dialogs& dialogs() { return env_.dialogs; }
+    const Environment& environment() const { return env_; }
+
+private:
+    void ShowPass(Label& label, ProgressBar& bar);
+    void MarkFailure(Label& label, std::string_view code);
+    void SendDut(std::string_view text);
+    void SendCd(std::string_view text);
+    void Blink(std::string_view text);
+    void ArmTimeOut(int interval_ms);
+    void NextAfterShortMessage();
+    void NextAfterDataCall();
+
+    Environment env_;
+};
+
+}  // namespace modemdiag

@@ -1,0 +1,75 @@
+// The state of a test run: where the chain stands, what it gathered, and the objects it holds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/cls_str_control.h"
+#include "runs/cls_file_control.h"
+#include "serial/cls_com_port.h"
+
+namespace modemdiag {
+
+// Waiting: issued, answer not yet recognised. Passed: answer recognised.
+struct StepState {
+    bool bWaiting = false;
+    bool bPassed = false;
+};
+
+inline bool IsWaiting(const StepState& pair) { return pair.bWaiting && !pair.bPassed; }
+
+inline void Accept(StepState& pair) {
+    pair.bWaiting = false;
+    pair.bPassed = true;
+}
+
+inline void MarkWaiting(StepState& pair) {
+    pair.bWaiting = true;
+    pair.bPassed = false;
+}
+
+struct TestRun {
+    clsCOMPort DutPort;
+    clsCOMPort CdPort;
+    StepState bBR;
+    std::int16_t iDutProbeCount = 0;
+    StepState bBR1;
+    std::int16_t iCdProbeCount = 0;
+    StepState bAT, bSIM, bReg, bCSQ, bSMS, CsdRing, CsdConnect, bData, b3Plus, bHangup;
+    StepState bSet, bUDSet;
+    std::string sCurStep;
+    std::int16_t iDcdPhase = 0;
+    std::string sCsqText;
+    std::int16_t iCsqValue = 0;
+    std::string sPingAddr;
+    std::int16_t iPingPhase = 0;
+    std::int16_t iHangupPhase = 0;
+    std::string sSavedStatus;
+    std::string sReport;
+    std::array<std::string, 2> sCmdLog;
+    std::string sGprsLog;
+    std::string sPingOutput;
+    std::string sErrorCodes;
+    std::int16_t iQueryCount = 0;
+    std::int16_t iQueryNext = 0;
+    std::int16_t iUserCmdCount = 0;
+    std::int16_t iUserCmdNext = 0;
+    std::array<std::string, 51> sCmdList;
+    std::string sUserBaud;
+    clsStrControl DutBuffer;
+    clsStrControl CdBuffer;
+    clsFileControl FileCtl;
+    std::string sLogDir;
+    std::string sQueryFile;
+    std::string sUserCmdFile;
+    std::array<std::string, 3> sGprsResultFile;
+
+    // The fourteen pairs, for the procedures that treat them alike.
+    std::array<StepState*, 14> Pairs() {
+        return {&bBR,     &bBR1,       &bAT,   &bSIM,   &bReg,    &bCSQ, &bSMS,
+                &CsdRing, &CsdConnect, &bData, &b3Plus, &bHangup, &bSet, &bUDSet};
+    }
+};
+
+}  // namespace modemdiag

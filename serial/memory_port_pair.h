@@ -1,0 +1,59 @@
+// An in-memory serial link: the program's end opens like a device, the modem's end is held by
+// the simulator. What one end writes reaches the other as a posted event, never from inside the
+// write, so handlers never nest, as on the real event thread.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/event_loop.h"
+#include "serial/serial_line.h"
+
+namespace modemdiag {
+
+class MemoryPortPair {
+public:
+    explicit MemoryPortPair(EventLoop& loop) : loop_(loop), alive_(std::make_shared<bool>(true)) {}
+    ~MemoryPortPair() { *alive_ = false; }
+    MemoryPortPair(const MemoryPortPair&) = delete;
+    MemoryPortPair& operator=(const MemoryPortPair&) = delete;
+
+    // The modem's end.
+    void ModemWrite(std::string_view bytes);            // dropped while the program's end is closed
+    std::function<void(std::string)> on_modem_receive;  // what the program wrote
+    std::function<void()> on_program_open_changed;      // the program opened or closed its end
+    void SetCarrier(bool on) { carrier_ = on; }
+    bool Carrier() const { return carrier_; }
+    bool ProgramOpen() const { return program_end_ != nullptr; }
+    // The line settings the program set, while its end is open.
+    std::optional<LineSettings> ProgramSettings() const;
+
+    // The program's end, opened through MemoryDriver; 8005 when already open.
+    std::unique_ptr<SerialLine> OpenProgramEnd(const LineSettings& settings);
+
+private:
+    class ProgramEnd;
+    void Deliver(std::string bytes);
+
+    EventLoop& loop_;
+    std::shared_ptr<bool> alive_;
+    ProgramEnd* program_end_ = nullptr;
+    bool carrier_ = false;
+};
+
+// Opens "sim:NAME" devices on the pairs registered under those names.
+class MemoryDriver : public SerialDriver {
+public:
+    void Register(const std::string& device, MemoryPortPair* pair) { pairs_[device] = pair; }
+    std::unique_ptr<SerialLine> Open(const std::string& device,
+                                     const LineSettings& settings) override;
+
+private:
+    std::map<std::string, MemoryPortPair*> pairs_;
+};
+
+}  // namespace modemdiag

@@ -1,0 +1,1 @@
+// Keeps the pseudo-terminal library buildable before its first source lands.

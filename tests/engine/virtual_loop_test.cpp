@@ -1,0 +1,88 @@
+#include "engine/virtual_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace modemdiag {
+namespace {
+
+std::unique_ptr<Timer> StartedTimer(VirtualLoop& loop, Millis interval,
+                                    std::function<void()> tick) {
+    auto timer = loop.CreateTimer(std::move(tick));
+    timer->SetInterval(interval);
+    timer->SetEnabled(true);
+    return timer;
+}
+
+TEST(VirtualLoopTest, TicksInDueOrderAndReEnablingKeepsTheCount) {
+    VirtualLoop loop;
+    std::string ticks;
+    auto slow = StartedTimer(loop, Millis{300}, [&] { ticks += 's'; });
+    auto fast = StartedTimer(loop, Millis{100}, [&] { ticks += 'f'; });
+    loop.AdvanceBy(Millis{250});
+    slow->SetEnabled(true);  // already running: still due at 300, not at 550
+    loop.AdvanceBy(Millis{60});
+    EXPECT_EQ(ticks, "ffsf");  // at 300 both are due; the one armed first ticks first
+}
+
+TEST(VirtualLoopTest, SettingTheIntervalRestartsTheCount) {
+    VirtualLoop loop;
+    int ticks = 0;
+    auto timer = StartedTimer(loop, Millis{1000}, [&] { ++ticks; });
+    loop.AdvanceBy(Millis{900});
+    timer->SetInterval(Millis{1000});  // the full interval runs from now
+    loop.AdvanceBy(Millis{900});
+    EXPECT_EQ(ticks, 0);
+    loop.AdvanceBy(Millis{100});
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(loop.Now(), Millis{1900});
+}
+
+TEST(VirtualLoopTest, ADisabledTimerNeverTicksAndAHandlerThatStopsItselfTicksOnce) {
+    VirtualLoop loop;
+    int stopped_ticks = 0, one_shot_ticks = 0;
+    auto stopped = StartedTimer(loop, Millis{100}, [&] { ++stopped_ticks; });
+    stopped->SetEnabled(false);
+    std::unique_ptr<Timer> one_shot;
+    one_shot = StartedTimer(loop, Millis{100}, [&] {
+        one_shot->SetEnabled(false);
+        ++one_shot_ticks;
+    });
+    loop.AdvanceBy(Millis{1000});
+    EXPECT_EQ(stopped_ticks, 0);
+    EXPECT_EQ(one_shot_ticks, 1);
+}
+
+TEST(VirtualLoopTest, ABlockingWaitDefersADueTickUntilAfterTheHandler) {
+    VirtualLoop loop;
+    std::string trace;
+    auto timer = StartedTimer(loop, Millis{50},
+                              [&] { trace += "t@" + std::to_string(loop.Now().count()) + ' '; });
+    loop.Post([&] {
+        trace += "block ";
+        loop.BlockFor(Millis{120});  // the tick due at 50 cannot run inside this handler
+        trace += "unblock ";
+    });
+    loop.AdvanceBy(Millis{130});
+    // The held-up tick runs once, late, then the count goes on from there.
+    EXPECT_EQ(trace, "block unblock t@120 ");
+    loop.AdvanceBy(Millis{40});
+    EXPECT_EQ(trace, "block unblock t@120 t@170 ");
+}
+
+TEST(VirtualLoopTest, PostedEventsRunInOrderWithoutMovingTheClock) {
+    VirtualLoop loop;
+    std::string order;
+    loop.Post([&] {
+        order += 'a';
+        loop.Post([&] { order += 'c'; });
+    });
+    loop.Post([&] { order += 'b'; });
+    loop.RunPending();
+    EXPECT_EQ(order, "abc");
+    EXPECT_EQ(loop.Now(), Millis{0});
+}
+
+}  // namespace
+}  // namespace modemdiag
