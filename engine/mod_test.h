@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/clock.h"
+#include "engine/component_error.h"
 #include "engine/event_loop.h"
 #include "engine/test_run.h"
 #include "serial/mscomm.h"
@@ -38,6 +39,7 @@ struct EngineHooks {
 class modTest {
 public:
     explicit modTest(const Environment& environment);
+    ~modTest();
     modTest(const modTest&) = delete;
     modTest& operator=(const modTest&) = delete;
 
@@ -73,6 +75,9 @@ public:
     void GprsDialup();
     void GprsPing(std::int16_t phase);
     void GprsHangup(std::int16_t phase);
+    void GprsDialupTick();
+    void GprsPingTick();
+    void GprsHangupTick();
     // Start-up, run control, the log.
     void InitMainForm();
     void PrepareTestRun();
