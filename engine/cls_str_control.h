@@ -22,6 +22,7 @@ public:
     std::int16_t FindStartEndString(std::string_view sStartFind, std::string_view sEndFind) const;
     std::int16_t RevFindString(std::string_view sFind) const;
     bool IsFront(std::string_view sHeader) const;
+    // Any number is taken as a whole number first, halves to the even neighbour (2.5 -> 2).
     void ShiftLeft(double iNumChar);
     // iLength is the decimal text of the length, as every caller passes it.
     std::string ReturnString(std::int16_t iStart, std::string_view iLength) const;
