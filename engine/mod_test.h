@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/frm_ntf.h"
 #include "engine/clock.h"
 #include "engine/component_error.h"
 #include "engine/event_loop.h"
@@ -17,8 +18,9 @@
 
 namespace modemdiag {
 
-class ProcessRunner;
-class frmNtf;
+// Why "Start Test" cannot start: the box's text, or empty text when the inputs will do.
+std::string InputProblem(const frmMain& form);
+std::string StartProblem(const frmMain& form);
 
 // What the engine reaches the world through.
 struct Environment {
@@ -34,6 +36,7 @@ struct Environment {
 struct EngineHooks {
     std::function<void(const std::string& path, const std::string& report)> show_result;
     std::function<void(std::string_view text)> command_traffic;  // frmUDSet.txtCommData
+    std::string default_ping_host = "www.zolv.com";
 };
 
 class modTest {
@@ -45,6 +48,7 @@ public:
 
     TestRun run;
     frmMain form;
+    frmNtf ntf;
     EngineHooks hooks;
 
     // Test-run state.
@@ -99,13 +103,20 @@ public:
 
 private:
     void ShowPass(Label& label, ProgressBar& bar);
+    void Fill(ProgressBar& bar) { bar.Value = bar.Max; }
     void MarkFailure(Label& label, std::string_view code);
     void SendDut(std::string_view text);
     void SendCd(std::string_view text);
     void Blink(std::string_view text);
     void ArmTimeOut(int interval_ms);
+    void CheckSignal(std::int16_t position);
     void NextAfterShortMessage();
     void NextAfterDataCall();
+    void GiveUp(std::string_view title, std::string_view box_text, std::string_view status_text);
+    void ClearRunState(std::string ping_address);
+    void ClearResultPanel();
+    void DeleteStaleResultFiles();
+    std::string SimNumber() const;
 
     Environment env_;
 };

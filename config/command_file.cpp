@@ -1,0 +1,29 @@
+#include "config/command_file.h"
+
+#include "engine/component_error.h"
+
+namespace modemdiag {
+
+std::vector<std::string> ReadCommandLines(clsFileControl& files, const std::string& path) {
+    files.FilePath = path;
+    files.OpenFileForRead();
+    std::string text;
+    try {
+        text = files.ReadFile();
+    } catch (const ComponentError&) {
+        Attempt([&] { files.CloseFile(); });
+        throw;
+    }
+    files.CloseFile();
+    // ReadFile ends every line with CR LF, whatever the file used.
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        if (end == std::string::npos) break;
+        at = end + 2;
+    }
+    return lines;
+}
+
+}  // namespace modemdiag

@@ -1,0 +1,199 @@
+// The DUT's receive handler and the recogniser that judges the waiting steps on its replies.
+#include <charconv>
+#include <optional>
+#include <string>
+
+#include "engine/mod_test.h"
+#include "engine/operator_text.h"
+
+namespace modemdiag {
+
+namespace {
+
+// The whole-number value of a signal text, blanks around it ignored; nothing for other text.
+std::optional<std::int16_t> WholeNumber(std::string_view text) {
+    const std::string trimmed = TrimSpaces(text);
+    std::int16_t value = 0;
+    const char* end = trimmed.data() + trimmed.size();
+    const auto [stop, ec] = std::from_chars(trimmed.data(), end, value);
+    if (trimmed.empty() || ec != std::errc{} || stop != end) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+void modTest::ShowPass(Label& label, ProgressBar& bar) {
+    label.BackColor = kGreen;
+    label.Caption = "Pass";
+    Fill(bar);
+}
+
+void modTest::OnDutComm() {
+    if (MSComm0().CommEvent() != comEvReceive) return;
+    std::string received;
+    if (!Attempt([&] { received = MSComm0().Input(); })) return;
+    run.DutBuffer.Append(received);
+    ParseDutResponse();
+    run.sCmdLog[run.bSet.bWaiting ? 1 : 0] += received;
+    if (hooks.command_traffic) hooks.command_traffic(received);
+}
+
+void modTest::ParseDutResponse() {
+    clsStrControl& buffer = run.DutBuffer;
+    const auto stop_time_out = [this] { form.tmrTimeOut.SetEnabled(false); };
+
+    if (IsWaiting(run.bBR) && buffer.FindString("OK") != 0) {
+        Accept(run.bBR);
+        buffer.Flush();
+        stop_time_out();
+        if (IsWaiting(run.bUDSet)) {
+            RunStep("bUDSet");
+            return;
+        }
+        RunStep(form.chkCSD.Value == 1 ? "bBR1" : "bAT");
+    }
+
+    if (IsWaiting(run.bAT) && buffer.FindString("OK") != 0 && buffer.FindString("Zolv") != 0) {
+        // Fixed cuts: the revision starts ten characters after the model name, the IMEI four
+        // after the revision's CR. Without the model name the cut starts at the tenth character.
+        std::int16_t p = 0, q = 0, r = 0;
+        Attempt([&] { p = buffer.FindString("KL-510"); });
+        Attempt([&] { buffer.ShiftLeft(p + 10); });
+        Attempt([&] { q = buffer.FindString("\r"); });
+        Attempt([&] { form.txtFW.Text = buffer.ReturnString(1, LengthText(q - 1)); });
+        Attempt([&] { buffer.ShiftLeft(q + 4); });
+        Attempt([&] { r = buffer.FindString("\r"); });
+        Attempt([&] { form.txtIMEI.Text = buffer.ReturnString(1, LengthText(r - 1)); });
+        Accept(run.bAT);
+        buffer.Flush();
+        stop_time_out();
+        ShowPass(form.lblAT, form.prgAT);
+        RunStep("bSIM");
+    }
+
+    if (IsWaiting(run.bSIM) && buffer.FindString("READY") != 0) {
+        Accept(run.bSIM);
+        buffer.Flush();
+        stop_time_out();
+        ShowPass(form.lblSIM, form.prgSIM);
+        RunStep("bReg");
+    }
+
+    // Only the home network passes: roaming and searching wait for the time-out.
+    if (IsWaiting(run.bReg) && buffer.FindString("+CREG: 0,1") != 0) {
+        std::int16_t p = 0, q = 0;
+        Attempt([&] { p = buffer.FindString("+COPS: 0,0,\""); });
+        Attempt([&] { buffer.ShiftLeft(p + 12); });
+        Attempt([&] { q = buffer.FindString("\""); });
+        Attempt([&] { form.txtOP.Text = buffer.ReturnString(1, LengthText(q - 1)); });
+        Accept(run.bReg);
+        buffer.Flush();
+        form.tmrReg.SetEnabled(false);
+        stop_time_out();
+        ShowPass(form.lblReg, form.prgReg);
+        RunStep("bCSQ");
+    }
+
+    if (IsWaiting(run.bCSQ)) {
+        const std::int16_t p = buffer.FindString("+CSQ:");
+        if (p != 0) CheckSignal(p);
+    }
+
+    if (IsWaiting(run.bSMS)) {
+        const std::int16_t p = buffer.FindString("+CMT:");
+        if (p != 0) {
+            // Drops the echo of the message printed while it was sent: only the delivery counts.
+            Attempt([&] { buffer.ShiftLeft(p); });
+            if (buffer.FindString("Zolv test message") != 0) {
+                Accept(run.bSMS);
+                buffer.Flush();
+                stop_time_out();
+                ShowPass(form.lblSMS, form.prgSMS);
+                NextAfterShortMessage();
+            }
+        }
+    }
+
+    if (IsWaiting(run.CsdRing) && buffer.FindString("RING") != 0) {
+        Accept(run.CsdRing);
+        buffer.Flush();
+        SendDut("ATA\r");
+    }
+
+    // The pair stays waiting: the carrier check a second later accepts the call.
+    if (IsWaiting(run.CsdConnect) && buffer.FindString("CONNECT") != 0) {
+        buffer.Flush();
+        form.tmrData.SetEnabled(true);
+        run.iDcdPhase = 1;
+        Blink("Checking DCD status ...");
+        form.tmrDCD.SetEnabled(true);
+    }
+
+    if (IsWaiting(run.bData) && buffer.FindString("Testing") != 0) {
+        Accept(run.bData);
+        buffer.Flush();
+        stop_time_out();
+        RunStep("b3Plus");
+    }
+
+    if (IsWaiting(run.b3Plus) && buffer.FindString("OK") != 0) {
+        Accept(run.b3Plus);
+        buffer.Flush();
+        stop_time_out();
+        RunStep("bHangup");
+    }
+
+    if (IsWaiting(run.bHangup) && buffer.FindString("OK") != 0) {
+        Accept(run.bHangup);
+        buffer.Flush();
+        stop_time_out();
+        ShowPass(form.lblData, form.prgData);
+        NextAfterDataCall();
+    }
+
+    if (IsWaiting(run.bSet) && buffer.FindString("+CLIP: 1") != 0) {
+        Accept(run.bSet);
+        ShowPass(form.lblSet, form.prgSet);
+        form.lblStatus.Caption = "Completed";
+        ResetTestState();
+        WriteTestLog();
+    }
+
+    if (IsWaiting(run.bUDSet) && buffer.FindString("OK") != 0) {
+        Accept(run.bUDSet);
+        buffer.Flush();
+        stop_time_out();
+        LoadUserCommands();
+    }
+}
+
+// The signal value stands between "+CSQ: " and the next comma.
+void modTest::CheckSignal(std::int16_t p) {
+    clsStrControl& buffer = run.DutBuffer;
+    // Cut now, even before the comma has come: a reply split here is lost, the next poll decides.
+    Attempt([&] { buffer.ShiftLeft(p + 6); });
+    std::int16_t c = 0;
+    Attempt([&] { c = buffer.FindString(","); });
+    if (c == 0) return;
+    Attempt([&] { run.sCsqText = buffer.ReturnString(1, LengthText(c - 1)); });
+    if (const auto value = WholeNumber(run.sCsqText)) run.iCsqValue = *value;
+    if (run.iCsqValue < 11) return;  // too weak: wait for the next poll's reply
+    Accept(run.bCSQ);
+    buffer.Flush();
+    form.tmrTimeOut.SetEnabled(false);
+    ShowPass(form.lblCSQ, form.prgCSQ);
+    ShowSignal(run.iCsqValue);
+    RunStep("bSMS");
+}
+
+void modTest::NextAfterShortMessage() {
+    if (form.chkCSD.Value != 0) {
+        RunStep("bDCD");
+    } else {
+        NextAfterDataCall();
+    }
+}
+
+void modTest::NextAfterDataCall() { RunStep(form.chkGPRS.Value == 1 ? "bGPRS" : "bSet"); }
+
+}  // namespace modemdiag

@@ -1,0 +1,106 @@
+// The test log: the report of a run, shown in the result window and written to LogTst.
+#include <cstdio>
+#include <string>
+
+#include "engine/mod_test.h"
+#include "engine/operator_text.h"
+
+namespace modemdiag {
+
+namespace {
+
+const std::string kDashes(50, '-');
+constexpr std::string_view kCrLf = "\r\n";
+
+std::string SectionHeader(std::string_view title) {
+    return kDashes + "\r\n     " + std::string(title) + "\r\n" + kDashes + "\r\n";
+}
+
+std::string TwoDigits(int value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", value);
+    return text;
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+}  // namespace
+
+void modTest::WriteTestLog() {
+    Attempt([&] { ClosePorts(); });
+    form.btnTest.Caption = "Start Test";
+
+    const LocalTime header_time = env_.clock.Now();
+    std::string& report = run.sReport;
+    report += std::to_string(header_time.year) + "-" + TwoDigits(header_time.month) + "-" +
+              TwoDigits(header_time.day) + " " + TwoDigits(header_time.hour) + ":" +
+              TwoDigits(header_time.minute) + ":" + TwoDigits(header_time.second) + "\r\n\r\n";
+    report += SectionHeader("Device Information");
+    const auto field = [&](const Label& label, const std::string& value) {
+        report += label.Caption + " " + value + "\r\n";
+    };
+    field(form.lbl15, form.txtIMEI.Text);
+    field(form.lbl16, form.txtFW.Text);
+    field(form.lbl17, form.txtOP.Text);
+    report += "Signal: " + run.sCsqText + "\r\n\r";
+    field(form.lbl9, TrimSpaces(form.txtCSD.Text));
+    field(form.lbl10, TrimSpaces(form.txtAPN.Text));
+    field(form.lbl11, TrimSpaces(form.txtUN.Text));
+    // The log is mailed around: a password given shows only that there was one.
+    field(form.lbl12, TrimSpaces(form.txtPW.Text).empty() ? "" : "********");
+    report += "\r\n\r\n";
+
+    report += SectionHeader("Test Result");
+    const Label* captions[] = {&form.lbl1, &form.lbl2, &form.lbl3, &form.lbl4,
+                               &form.lbl5, &form.lbl6, &form.lbl7, &form.lbl8};
+    const Label* results[] = {&form.lblAT,  &form.lblSIM, &form.lblReg,  &form.lblCSQ,
+                              &form.lblSMS, &form.lblCSD, &form.lblData, &form.lblGPRS};
+    for (std::size_t i = 0; i < std::size(captions); ++i) field(*captions[i], results[i]->Caption);
+    report += "\r\n\r\n";
+    ReplaceAll(report, ": ...", ": Not tested");
+
+    report += SectionHeader("AT Commands Log");
+    run.sCmdLog[0] += "\r\n\r\n" + SectionHeader("GPRS Test Result");
+    run.sGprsLog += "\r\n\r\n" + SectionHeader("Modem Settings");
+    run.sCmdLog[1] += "\r\n\r\n" + SectionHeader("Error code");
+    const std::string codes = run.sErrorCodes;
+    run.sErrorCodes += "\r\n\r\n---------- End ----------";
+    report += run.sCmdLog[0] + run.sGprsLog + run.sCmdLog[1] + run.sErrorCodes;
+
+    const LocalTime name_time = env_.clock.Now();
+    const std::string path = run.sLogDir + "Log_" + std::to_string(name_time.year) +
+                             TwoDigits(name_time.month) + TwoDigits(name_time.day) +
+                             TwoDigits(name_time.hour) + TwoDigits(name_time.minute) +
+                             TwoDigits(name_time.second) + ".txt";
+    std::string shown_path = path;
+    try {
+        run.FileCtl.FilePath = path;
+        run.FileCtl.OpenFileForAppend();
+        run.FileCtl.WriteFile(report);
+        run.FileCtl.CloseFile();
+    } catch (const ComponentError& error) {
+        // A log that could not be written must not look written.
+        Attempt([&] { run.FileCtl.CloseFile(); });
+        dialogs().Warning(ErrorBoxText(error));
+        shown_path = "Not saved: " + path;
+    }
+
+    if (!codes.empty()) {
+        std::string listed;
+        for (std::size_t at = 0; at < codes.size();) {
+            const auto end = codes.find(kCrLf, at);
+            const std::string code = codes.substr(at, end - at);
+            if (!code.empty()) listed += (listed.empty() ? "" : "; ") + code;
+            if (end == std::string::npos) break;
+            at = end + kCrLf.size();
+        }
+        form.lblStatus.Caption = "Fail with error: " + listed;
+    }
+    if (hooks.show_result) hooks.show_result(shown_path, report);
+}
+
+}  // namespace modemdiag

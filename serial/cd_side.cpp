@@ -1,0 +1,70 @@
+// The cooperating device's side of the data call: its receive handler and the carrier checks.
+#include <string>
+
+#include "engine/mod_test.h"
+
+namespace modemdiag {
+
+void modTest::OnCdComm() {
+    if (MSComm1().CommEvent() != comEvReceive) return;
+    std::string received;
+    if (!Attempt([&] { received = MSComm1().Input(); })) return;
+    clsStrControl& buffer = run.CdBuffer;
+    buffer.Append(received);
+    // The echo works at any moment, not only while the data step waits.
+    if (buffer.FindString("Testing") != 0) {
+        buffer.Flush();
+        SendCd("Testing");
+    }
+    if (IsWaiting(run.bBR1) && buffer.FindString("OK") != 0) {
+        Accept(run.bBR1);
+        buffer.Flush();
+        form.tmrTimeOut.SetEnabled(false);
+        // Both links come up again at the rates their hunts found. A reopen that fails is
+        // reported; the run is then left to its time-outs.
+        try {
+            ApplyPortSettings(0);
+            ApplyPortSettings(1);
+        } catch (const ComponentError& error) {
+            dialogs().Warning(ErrorBoxText(error), "Cooperating Device");
+        }
+        RunStep("bAT");
+    }
+}
+
+void modTest::DcdTick() {
+    form.tmrDCD.SetEnabled(false);
+    bool carrier = false;
+    // A port that cannot be read counts as no carrier.
+    Attempt([&] { carrier = MSComm0().CDHolding(); });
+    if (run.iDcdPhase == 0) {
+        if (!carrier) {
+            RunStep("bCSD");
+            return;
+        }
+        ResetTestState();
+        MarkFailure(form.lblCSD, "0051");
+        // The run goes on as after a failed call, rather than halting with no step waiting.
+        NextAfterDataCall();
+    } else if (run.iDcdPhase == 1) {
+        if (carrier) {
+            Accept(run.CsdConnect);
+            run.DutBuffer.Flush();
+            form.tmrTimeOut.SetEnabled(false);
+            ShowPass(form.lblCSD, form.prgCSD);
+            form.tmrData.SetEnabled(true);
+        } else {
+            ResetTestState();
+            MarkFailure(form.lblCSD, "0056");
+            Fill(form.prgCSD);
+            NextAfterDataCall();
+        }
+    }
+}
+
+void modTest::DataTick() {
+    form.tmrData.SetEnabled(false);
+    RunStep("bData");
+}
+
+}  // namespace modemdiag

@@ -1,0 +1,124 @@
+// Opening the links: one attempt of the baud-rate hunt per call, the give-up after the fifth
+// rate, and the hidden Connect buttons.
+#include <array>
+#include <charconv>
+#include <string>
+
+#include "engine/mod_test.h"
+#include "engine/operator_text.h"
+
+namespace modemdiag {
+
+namespace {
+
+// The rate of attempt n; anything outside 1 to 5 keeps the default.
+const char* RateOfAttempt(std::int16_t attempt) {
+    static constexpr std::array<const char*, 5> kRates = {"115200", "57600", "38400", "19200",
+                                                          "9600"};
+    return attempt >= 1 && attempt <= 5 ? kRates[attempt - 1] : "115200";
+}
+
+// "COM12" gives 12; an entry that holds no number fails as the classic conversion does.
+std::int16_t PortNumberOf(const std::string& entry) {
+    const std::string digits = TrimSpaces(entry.size() > 3 ? entry.substr(3) : "");
+    std::int16_t number = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size()) {
+        throw ComponentError(13, "Type mismatch");
+    }
+    return number;
+}
+
+}  // namespace
+
+void modTest::GiveUp(std::string_view title, std::string_view box_text,
+                     std::string_view status_text) {
+    ResetTestState();
+    dialogs().Warning(box_text, title);
+    form.lblStatus.Caption = std::string(status_text);
+    Attempt([&] {
+        if (MSComm0().PortOpen()) MSComm0().SetPortOpen(false);
+    });
+    Attempt([&] {
+        if (MSComm1().PortOpen()) MSComm1().SetPortOpen(false);
+    });
+    form.btnTest.Caption = "Start Test";
+}
+
+void modTest::OpenDutPort() {
+    Attempt([&] {
+        if (MSComm0().PortOpen()) MSComm0().SetPortOpen(false);
+    });
+    run.DutPort.SetDefault();
+    Attempt([&] { run.DutPort.PortNo = PortNumberOf(form.cmbPort[0].Text()); });
+    if (run.iDutProbeCount == 6) {
+        GiveUp("Device under test",
+               "Can not communicate with the device under test!\r\nPlease ensure that you have "
+               "selected the correct COM port.",
+               "Can not communicate with the device under test ...");
+        return;
+    }
+    run.DutPort.BaudRate = RateOfAttempt(run.iDutProbeCount);
+    Attempt([&] { ApplyPortSettings(0); });
+    SendDut("AT\r");
+}
+
+void modTest::OpenCdPort() {
+    Attempt([&] {
+        if (MSComm1().PortOpen()) MSComm1().SetPortOpen(false);
+    });
+    run.CdPort.SetDefault();
+    Attempt([&] { run.CdPort.PortNo = PortNumberOf(form.cmbPort[1].Text()); });
+    if (run.iCdProbeCount == 6) {
+        GiveUp("Cooperating device",
+               "Can not communicate with the cooperating device!\r\nPlease ensure that you have "
+               "selected the correct COM port.",
+               "Can not communicate with the cooperating device ...");
+        return;
+    }
+    run.CdPort.BaudRate = RateOfAttempt(run.iCdProbeCount);
+    Attempt([&] { ApplyPortSettings(1); });
+    SendCd("AT\r");
+}
+
+void modTest::btnConnMdm0_Click() {
+    try {
+        if (form.btnConnMdm0.Caption == "Connect") {
+            ApplyPortSettings(0);
+            if (MSComm0().PortOpen()) {
+                form.btnConnMdm0.Caption = "Disconnect";
+                MSComm0().Output("\x1b");
+                MSComm0().Output("ATE1+CMEE=1;&W\r");
+            }
+        } else {
+            ClosePorts();
+            if (!MSComm0().PortOpen()) form.btnConnMdm0.Caption = "Connect";
+        }
+    } catch (const ComponentError& error) {
+        dialogs().Warning(ErrorBoxText(error), "Device under test");
+        Attempt([&] {
+            if (MSComm0().PortOpen()) MSComm0().SetPortOpen(false);
+        });
+        form.btnConnMdm0.Caption = "Connect";
+    }
+}
+
+void modTest::btnConnMdm1_Click() {
+    try {
+        if (form.btnConnMdm1.Caption == "Connect") {
+            ApplyPortSettings(1);
+            if (MSComm1().PortOpen()) form.btnConnMdm1.Caption = "Disconnect";
+        } else {
+            ClosePorts();
+            if (!MSComm1().PortOpen()) form.btnConnMdm1.Caption = "Connect";
+        }
+    } catch (const ComponentError& error) {
+        dialogs().Warning(ErrorBoxText(error), "Cooperating Device");
+        Attempt([&] {
+            if (MSComm1().PortOpen()) MSComm1().SetPortOpen(false);
+        });
+        form.btnConnMdm1.Caption = "Connect";
+    }
+}
+
+}  // namespace modemdiag
