@@ -12,7 +12,11 @@ inline constexpr int kErrFileNotFound = 53;      // "File not found"
 inline constexpr int kErrPathNotFound = 76;      // "Path not found"
 inline constexpr int kErrPermissionDenied = 70;  // "Permission denied"
 inline constexpr int kErrBadFileNumber = 52;     // "Bad file name or number"
-inline constexpr int kErrDeviceIo = 57;          // "Device I/O error" (a full disk, say)
+inline constexpr int kErrBadFileMode = 54;     // "Bad file mode": reading what was opened to append
+inline constexpr int kErrDeviceIo = 57;        // "Device I/O error"
+inline constexpr int kErrDiskFull = 61;        // "Disk full"
+inline constexpr int kErrTooManyFiles = 67;    // "Too many files"
+inline constexpr int kErrPathFileAccess = 75;  // "Path/File access error": a folder, say
 
 class clsFileControl {
 public:
@@ -23,18 +27,25 @@ public:
 
     std::string FilePath;
 
+    // Either open first closes a file left open, so no handle is ever lost.
     void OpenFileForRead();
-    void OpenFileForAppend();
+    void OpenFileForAppend();  // creates a missing file, keeps an existing one's contents
     // The rest of the open file, each line followed by CR LF; a line ends at CR LF or a lone CR.
+    // A lone LF is no line end: it stays in its line, so an LF-only file loses no byte.
     std::string ReadFile();
     // sData unchanged, then CR LF; flushed to disk before it returns.
     void WriteFile(std::string_view sData);
     void CloseFile();
-    // Deletes every file matching sFilePath; its name part may hold * and ?.
+    // Deletes every regular file of one folder matching sFilePath; its name part may hold * and
+    // ? (no other wildcard); sub-folders are never touched.
     void DeleteFile(const std::string& sFilePath);
 
 private:
+    enum class Mode { kRead, kAppend };
+    void Open(Mode mode);
+
     std::FILE* file_ = nullptr;
+    Mode mode_ = Mode::kRead;
 };
 
 }  // namespace modemdiag
