@@ -1,12 +1,11 @@
 #include "engine/qt/qt_event_loop.h"
 
+#include <QMetaObject>
+#include <QTimer>
 #include <algorithm>
 #include <cassert>
 #include <thread>
 #include <utility>
-
-#include <QMetaObject>
-#include <QTimer>
 
 namespace modemdiag {
 
@@ -44,9 +43,7 @@ public:
 
 private:
     // A zero interval ticks as soon as the loop is idle again, never in a tight spin.
-    int QtInterval() const {
-        return static_cast<int>(std::max<Millis::rep>(interval_.count(), 1));
-    }
+    int QtInterval() const { return static_cast<int>(std::max<Millis::rep>(interval_.count(), 1)); }
 
     std::function<void()> on_tick_;
     Millis interval_{0};

@@ -1,13 +1,12 @@
 // The program's event loop: Qt's loop on the thread that creates it, under the core's interface.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QObject>
 #include <functional>
 #include <memory>
 
 #include "engine/event_loop.h"
-
-#include <QElapsedTimer>
-#include <QObject>
 
 namespace modemdiag {
 

@@ -1,0 +1,135 @@
+// The Qt event loop keeps the window timers' promises; judged by the order of events, not by time.
+#include "engine/qt/qt_event_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace modemdiag {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One application object for the whole test program, made by whichever test needs it first. A
+// QApplication, so that widget tests in the same program can share it; never freed, so that it
+// outlives every Qt object a test left behind.
+void EnsureApplication() {
+    if (QCoreApplication::instance() != nullptr) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "qt_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+// Handles events until `done` holds; false when the deadline passed first.
+bool SpinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    QDeadlineTimer deadline(limit.count());
+    QTimer wake;  // makes sure the wait below returns to look at the deadline
+    wake.start(10);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+class QtEventLoopTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureApplication(); }
+
+    std::unique_ptr<Timer> StartedTimer(Millis interval, std::function<void()> tick) {
+        auto timer = loop_.CreateTimer(std::move(tick));
+        timer->SetInterval(interval);
+        timer->SetEnabled(true);
+        return timer;
+    }
+
+    QtEventLoop loop_;
+};
+
+struct RestartCase {
+    const char* name;
+    std::function<void(Timer&)> touch;  // done to the 200 ms timer at 100 ms
+    const char* order;
+};
+
+// 't' every 200 ms is touched at 100 ms ('h'); 'r' is due at 250 ms. An untouched count makes 't'
+// tick at 200, before 'r'; a restarted one makes it tick at 300 at the earliest, after 'r'.
+const RestartCase kRestartCases[] = {
+    {"EnablingARunningTimerKeepsItsCount", [](Timer& t) { t.SetEnabled(true); }, "htr"},
+    {"SettingTheIntervalRestartsTheCount", [](Timer& t) { t.SetInterval(200ms); }, "hrt"},
+    {"StoppingAndStartingRestartsTheCount",
+     [](Timer& t) {
+         t.SetEnabled(false);
+         t.SetEnabled(true);
+     },
+     "hrt"},
+};
+
+TEST_F(QtEventLoopTest, TimersTickInTheOrderTheirCountsGive) {
+    for (const RestartCase& c : kRestartCases) {
+        SCOPED_TRACE(c.name);
+        std::string trace;
+        bool off_thread = false;
+        const auto test_thread = std::this_thread::get_id();
+        auto record = [&](char marker) {
+            trace += marker;
+            off_thread = off_thread || std::this_thread::get_id() != test_thread;
+        };
+        auto touched = StartedTimer(200ms, [&] { record('t'); });
+        auto reference = StartedTimer(250ms, [&] { record('r'); });
+        std::unique_ptr<Timer> helper;
+        helper = StartedTimer(100ms, [&] {
+            helper->SetEnabled(false);
+            record('h');
+            c.touch(*touched);
+        });
+        ASSERT_TRUE(SpinUntil([&] {
+            return trace.find('t') != std::string::npos && trace.find('r') != std::string::npos;
+        }));
+        EXPECT_EQ(trace.substr(0, 3), c.order);
+        EXPECT_FALSE(off_thread);
+        EXPECT_TRUE(touched->Enabled());
+        EXPECT_FALSE(helper->Enabled());
+    }
+}
+
+TEST_F(QtEventLoopTest, PostedEventsRunLaterInOrderAndNotDuringABlockingWait) {
+    std::string trace;
+    loop_.Post([&] {
+        trace += 'a';
+        loop_.Post([&] { trace += 'c'; });  // behind everything already queued
+    });
+    loop_.Post([&] { trace += 'b'; });
+    EXPECT_EQ(trace, "");  // a post never runs inside the call
+
+    const Millis before = loop_.Now();
+    loop_.BlockFor(30ms);
+    EXPECT_EQ(trace, "");
+    EXPECT_GE(loop_.Now() - before, 30ms);
+
+    ASSERT_TRUE(SpinUntil([&] { return trace.size() == 3; }));
+    EXPECT_EQ(trace, "abc");
+}
+
+TEST_F(QtEventLoopTest, EventsStillQueuedWhenTheLoopGoesAreDropped) {
+    bool ran = false;
+    {
+        QtEventLoop short_lived;
+        short_lived.Post([&] { ran = true; });
+    }
+    bool marker = false;
+    loop_.Post([&] { marker = true; });  // everything posted before it has been handled by then
+    ASSERT_TRUE(SpinUntil([&] { return marker; }));
+    EXPECT_FALSE(ran);
+}
+
+}  // namespace
+}  // namespace modemdiag
