@@ -1,0 +1,81 @@
+// Finding the ports of the machine for the two port lists, and opening and closing the links.
+#include "serial/port_discovery.h"
+
+#include <string>
+
+#include "engine/component_error.h"
+#include "engine/mod_test.h"
+
+namespace modemdiag {
+
+namespace {
+
+// Runs one statement of the probe; true when it failed because the port does not exist.
+template <typename Statement>
+bool FailsAsNoSuchPort(Statement&& statement) {
+    try {
+        statement();
+        return false;
+    } catch (const ComponentError& error) {
+        return error.number == kErrInvalidPort;
+    }
+}
+
+}  // namespace
+
+bool PortIsListed(MSComm& comm, std::int16_t port) {
+    const bool no_number = FailsAsNoSuchPort([&] { comm.SetCommPort(port); });
+    const bool no_port = FailsAsNoSuchPort([&] { comm.SetPortOpen(true); });
+    Attempt([&] { comm.SetPortOpen(false); });
+    return !no_number && !no_port;
+}
+
+void modTest::FindSerialPorts() {
+    ClosePorts();
+    ComboBox& dut_list = form.cmbPort[0];
+    ComboBox& cd_list = form.cmbPort[1];
+    dut_list.Clear();
+    cd_list.Clear();
+    // Every probe runs on the DUT's control: the window does not answer until all thirty are done.
+    for (std::int16_t n = kFirstProbedPort; n <= kLastProbedPort; ++n) {
+        if (!PortIsListed(MSComm0(), n)) continue;
+        const std::string name = "COM" + std::to_string(n);
+        dut_list.AddItem(name);
+        cd_list.AddItem(name);
+    }
+    if (!dut_list.List.empty()) dut_list.ListIndex = 0;
+    if (!cd_list.List.empty()) cd_list.ListIndex = 0;
+    if (dut_list.List.empty()) {
+        dialogs().Warning("Unable to find any availiable serial port from local machine!");
+    }
+    // With one port the data call has no second modem to dial from; with none the tick stays as
+    // it was, and the hunt will try COM1 anyway.
+    if (dut_list.List.size() == 1) {
+        form.chkCSD.Value = 0;
+        form.chkCSD.Enabled = false;
+    } else if (dut_list.List.size() >= 2) {
+        form.chkCSD.Enabled = true;
+    }
+}
+
+void modTest::ApplyPortSettings(std::int16_t index) {
+    if (index != 0 && index != 1) return;
+    MSComm& comm = index == 0 ? MSComm0() : MSComm1();
+    const clsCOMPort& settings = index == 0 ? run.DutPort : run.CdPort;
+    if (comm.PortOpen()) comm.SetPortOpen(false);
+    if (comm.PortOpen()) return;
+    // No handling here: the first failure ends the procedure and goes to the caller.
+    comm.SetCommPort(settings.PortNo);
+    comm.SetHandshaking(settings.FlowControl);
+    comm.SetSettings(settings.BaudRate + ",N,8,1");
+    comm.SetRThreshold(1);
+    comm.SetInputLen(0);
+    comm.SetPortOpen(true);
+}
+
+void modTest::ClosePorts() {
+    if (MSComm0().PortOpen()) MSComm0().SetPortOpen(false);
+    if (MSComm1().PortOpen()) MSComm1().SetPortOpen(false);
+}
+
+}  // namespace modemdiag
