@@ -132,7 +132,7 @@ TEST_F(ProgramHomeTest, AFileInPlaceOfTheHomeIsAnError) {
     EXPECT_NE(error, "");
 }
 
-TEST(XdgDataHomeTest, UsesOnlyAbsolutePaths) {
+TEST(ProgramHomeXdgTest, UsesOnlyAbsolutePaths) {
     struct XdgCase {
         const char* name;
         const char* xdg;
