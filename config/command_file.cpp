@@ -15,13 +15,14 @@ std::vector<std::string> ReadCommandLines(clsFileControl& files, const std::stri
         throw;
     }
     files.CloseFile();
-    // ReadFile ends every line with CR LF, whatever the file used.
+    // ReadFile ends every line with CR LF; a file edited on this platform may end its lines
+    // with a lone LF, which ends a command line too.
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < text.size();) {
-        const auto end = text.find("\r\n", at);
+        const auto end = text.find_first_of("\r\n", at);
         lines.push_back(text.substr(at, end - at));
         if (end == std::string::npos) break;
-        at = end + 2;
+        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     return lines;
 }

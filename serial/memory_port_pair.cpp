@@ -20,6 +20,7 @@ public:
     void Apply(const LineSettings& settings) override { settings_ = settings; }
     void Write(std::string_view bytes) override {
         if (bytes.empty()) return;
+        if (pair_.on_program_write) pair_.on_program_write(bytes, pair_.loop_.Now());
         std::weak_ptr<bool> alive = alive_;
         MemoryPortPair* pair = &pair_;
         pair_.loop_.Post([alive, pair, text = std::string(bytes)] {

@@ -26,6 +26,8 @@ public:
     void ModemWrite(std::string_view bytes);            // dropped while the program's end is closed
     std::function<void(std::string)> on_modem_receive;  // what the program wrote
     std::function<void()> on_program_open_changed;      // the program opened or closed its end
+    // Sees every write of the program as it is made, with its time, for transcripts.
+    std::function<void(std::string_view, Millis)> on_program_write;
     void SetCarrier(bool on) { carrier_ = on; }
     bool Carrier() const { return carrier_; }
     bool ProgramOpen() const { return program_end_ != nullptr; }

@@ -1,0 +1,65 @@
+// An engine on virtual time with both links on in-memory port pairs: tests speak for the
+// modems with ModemSends and CdSends and read what the program wrote.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/mod_test.h"
+#include "engine/virtual_loop.h"
+#include "serial/comm_control.h"
+#include "serial/memory_port_pair.h"
+#include "serial/port_map.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/temp_home.h"
+
+namespace modemdiag::testing_support {
+
+struct Write {
+    Millis at;
+    std::string text;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest();
+    ~EngineTest() override;
+
+    // Fills the fields a run needs and presses "Start Test".
+    void StartRun(const std::string& number = "0123456789");
+    void ModemSends(const std::string& text);  // the DUT, one receive event
+    void CdSends(const std::string& text);     // the CD
+    void Advance(Millis span) { loop.AdvanceBy(span); }
+    // Opens the DUT's link as a passed hunt leaves it, then issues `key` alone.
+    void IssueStep(const std::string& key);
+    // Every command line written to the DUT, in order, each without its CR.
+    std::vector<std::string> DutCommands() const;
+    bool RunEnded() const { return engine->form.btnTest.Caption == "Start Test"; }
+
+    TestRun& run() { return engine->run; }
+    frmMain& form() { return engine->form; }
+    std::string DutText() const;  // everything the program wrote to the DUT
+    std::string Transcript() const;
+
+    TempHome home;
+    VirtualLoop loop;
+    MemoryPortPair dut_line{loop};
+    MemoryPortPair cd_line{loop};
+    MemoryDriver sim_driver;
+    DriverSet drivers;
+    PortMap ports;
+    CommControl comm0{ports, drivers};
+    CommControl comm1{ports, drivers};
+    RecordingDialogs dialogs;
+    FixedClock clock;
+    std::unique_ptr<modTest> engine;
+    std::vector<Write> dut_writes;
+    std::vector<Write> cd_writes;
+    std::vector<std::pair<std::string, std::string>> results;  // path, report
+};
+
+}  // namespace modemdiag::testing_support
