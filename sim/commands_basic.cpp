@@ -1,0 +1,140 @@
+// The V.250 basic commands: echo, result codes, profiles, identification, calls.
+#include "sim/command.h"
+#include "sim/identity.h"
+
+namespace modemdiag::sim {
+
+namespace {
+// A basic command's number; absent means 0.
+bool Value(const Command& command, int* value) {
+    if (command.args.empty()) {
+        *value = 0;
+        return true;
+    }
+    return ToInt(command.args, value);
+}
+
+// A switch command such as E1 or &C0: values 0 to `highest`.
+Handler Switch(int Profile::*field, int highest) {
+    return [field, highest](Execution& ex, const Command& command) {
+        int value = 0;
+        if (!Value(command, &value) || value > highest) return Outcome::Cme(kCmeBadParameters);
+        ex.state.active.*field = value;
+        return Outcome::Ok();
+    };
+}
+
+Handler Flag(bool Profile::*field) {
+    return [field](Execution& ex, const Command& command) {
+        int value = 0;
+        if (!Value(command, &value) || value > 1) return Outcome::Cme(kCmeBadParameters);
+        ex.state.active.*field = value == 1;
+        return Outcome::Ok();
+    };
+}
+
+// Any value the modem takes and forgets (speaker, dial mode, call progress codes).
+Outcome Accepted(Execution&, const Command&) { return Outcome::Ok(); }
+
+std::string Pad3(int value) {
+    std::string text = std::to_string(value);
+    return std::string(text.size() < 3 ? 3 - text.size() : 0, '0') + text;
+}
+
+std::string ProfileLine(const Profile& p, int rate) {
+    std::string cnmi;
+    for (int i = 0; i < 5; ++i) cnmi += (i ? "," : "") + std::to_string(p.cnmi[i]);
+    return std::string("E") + (p.echo ? "1" : "0") + " Q" + (p.quiet ? "1" : "0") + " V" +
+           (p.verbose ? "1" : "0") + " X4 &C" + std::to_string(p.dcd_mode) + " &D" +
+           std::to_string(p.dtr_mode) + " &K" + std::to_string(p.flow_mode) + " S0:" + Pad3(p.s0) +
+           " S3:013 S4:010 S5:008 +CMEE:" + std::to_string(p.cmee) +
+           " +CLIP:" + std::to_string(p.clip) + " +CREG:" + std::to_string(p.creg_mode) +
+           " +CGREG:" + std::to_string(p.cgreg_mode) + " +CMGF:" + std::to_string(p.cmgf) +
+           " +CNMI:" + cnmi + " +IPR:" + std::to_string(rate);
+}
+
+Outcome ShowProfiles(Execution& ex, const Command&) {
+    ex.lines.push_back("ACTIVE PROFILE:");
+    ex.lines.push_back(ProfileLine(ex.state.active, ex.state.rate));
+    ex.lines.push_back("");
+    ex.lines.push_back("STORED PROFILE 0:");
+    ex.lines.push_back(ProfileLine(ex.state.stored, ex.state.rate));
+    return Outcome::Ok();
+}
+
+Outcome Identify(Execution& ex, const Command& command) {
+    int value = 0;
+    if (!Value(command, &value)) return Outcome::Cme(kCmeBadParameters);
+    switch (value) {
+        case 0:
+            ex.lines.push_back(std::string(kMaker) + " " + kModel);
+            break;
+        case 1:
+        case 3:
+            ex.lines.push_back(std::string("Revision: ") + kRevision);
+            break;
+        case 4:
+            ex.lines.push_back(std::string("IMEI: ") + kImei);
+            break;
+        default:
+            return Outcome::Cme(kCmeNotSupported);
+    }
+    return Outcome::Ok();
+}
+
+Handler ProfileMove(bool store, bool factory) {
+    return [store, factory](Execution& ex, const Command& command) {
+        int value = 0;
+        if (!Value(command, &value) || value != 0) return Outcome::Cme(kCmeBadParameters);
+        if (store) {
+            ex.state.stored = ex.state.active;
+        } else {
+            ex.state.active = factory ? Profile{} : ex.state.stored;
+        }
+        return Outcome::Ok();
+    };
+}
+
+Outcome SRegister(Execution& ex, const Command& command) {
+    const auto equals = command.args.find('=');
+    int reg = 0;
+    if (!ToInt(command.args.substr(0, equals), &reg)) return Outcome::Cme(kCmeBadParameters);
+    static const int kFixed[] = {0, 0, 43, 13, 10, 8, 2, 50, 2, 6, 14, 95, 50};
+    if (reg < 0 || reg >= static_cast<int>(std::size(kFixed)))
+        return Outcome::Cme(kCmeNotSupported);
+    if (command.form == Form::kRead) {
+        ex.lines.push_back(Pad3(reg == 0 ? ex.state.active.s0 : kFixed[reg]));
+        return Outcome::Ok();
+    }
+    int value = 0;
+    if (!ToInt(command.args.substr(equals + 1), &value) || value > 255)
+        return Outcome::Cme(kCmeBadParameters);
+    if (reg == 0) ex.state.active.s0 = value;
+    return Outcome::Ok();
+}
+
+// No call can come or go: answering, dialling and returning online find no carrier.
+Outcome NoCall(Execution&, const Command&) { return {Outcome::kNoCarrier, 0}; }
+}  // namespace
+
+void AddBasicCommands(CommandTable& table) {
+    table["E"] = Flag(&Profile::echo);
+    table["V"] = Flag(&Profile::verbose);
+    table["Q"] = Flag(&Profile::quiet);
+    table["&C"] = Switch(&Profile::dcd_mode, 1);
+    table["&D"] = Switch(&Profile::dtr_mode, 2);
+    table["&K"] = Switch(&Profile::flow_mode, 6);
+    table["Z"] = ProfileMove(false, false);
+    table["&F"] = ProfileMove(false, true);
+    table["&W"] = ProfileMove(true, false);
+    table["&V"] = ShowProfiles;
+    table["I"] = Identify;
+    table["S"] = SRegister;
+    table["H"] = Accepted;
+    table["A"] = NoCall;
+    table["D"] = NoCall;
+    table["O"] = NoCall;
+    for (const char* name : {"X", "L", "M", "T", "P"}) table[name] = Accepted;
+}
+
+}  // namespace modemdiag::sim

@@ -1,0 +1,55 @@
+// Who the modem is: maker, model, revision, serial number, subscriber.
+#include "sim/command.h"
+#include "sim/identity.h"
+
+namespace modemdiag::sim {
+
+namespace {
+// A plain text answer to the action form; "=?" is accepted and says nothing.
+Handler Text(std::string text) {
+    return [text](Execution& ex, const Command& command) {
+        if (command.form == Form::kTest) return Outcome::Ok();
+        if (command.form != Form::kAction) return Outcome::Cme(kCmeNotAllowed);
+        ex.lines.push_back(text);
+        return Outcome::Ok();
+    };
+}
+
+Outcome SimReady(const Execution& ex) {
+    if (ex.state.sim == SimState::kNotInserted) return Outcome::Cme(kCmeSimNotInserted);
+    if (ex.state.sim == SimState::kPinRequired) return Outcome::Cme(kCmeSimPin);
+    return Outcome::Ok();
+}
+
+Outcome Imsi(Execution& ex, const Command& command) {
+    if (command.form == Form::kTest) return Outcome::Ok();
+    if (command.form != Form::kAction) return Outcome::Cme(kCmeNotAllowed);
+    const Outcome sim = SimReady(ex);
+    if (sim.kind != Outcome::kOk) return sim;
+    ex.lines.push_back(kImsi);
+    return Outcome::Ok();
+}
+
+Outcome OwnNumber(Execution& ex, const Command& command) {
+    if (command.form == Form::kTest) return Outcome::Ok();
+    if (command.form != Form::kAction) return Outcome::Cme(kCmeNotAllowed);
+    const Outcome sim = SimReady(ex);
+    if (sim.kind != Outcome::kOk) return sim;
+    const std::string& number = ex.scenario.own_number;
+    const int type = !number.empty() && number.front() == '+' ? 145 : 129;
+    ex.lines.push_back("+CNUM: ,\"" + number + "\"," + std::to_string(type));
+    return Outcome::Ok();
+}
+}  // namespace
+
+void AddIdentityCommands(CommandTable& table) {
+    for (const char* name : {"+CGMI", "+GMI"}) table[name] = Text(kMaker);
+    for (const char* name : {"+CGMM", "+GMM"}) table[name] = Text(kModel);
+    for (const char* name : {"+CGMR", "+GMR"}) table[name] = Text(kRevision);
+    for (const char* name : {"+CGSN", "+GSN"}) table[name] = Text(kImei);
+    table["+GCAP"] = Text("+GCAP: +CGSM,+DS,+ES");
+    table["+CIMI"] = Imsi;
+    table["+CNUM"] = OwnNumber;
+}
+
+}  // namespace modemdiag::sim

@@ -1,0 +1,353 @@
+#include "sim/modem.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <utility>
+
+#include "sim/memory_modem_line.h"
+#include "sim/result_codes.h"
+
+namespace modemdiag::sim {
+
+namespace {
+constexpr std::size_t kLineLimit = 556;
+constexpr char kCtrlZ = 26;
+constexpr char kEscape = 27;
+constexpr char kBackspace = 8;
+constexpr Millis kSubmitTime{1500};  // the network's acknowledgement of a sent message
+
+bool Registered(int stat) { return stat == kRegHome || stat == kRegRoaming; }
+
+int TargetStat(Registration registration) {
+    switch (registration) {
+        case Registration::kHome:
+            return kRegHome;
+        case Registration::kRoaming:
+            return kRegRoaming;
+        case Registration::kSearching:
+            return kRegSearching;
+        case Registration::kDenied:
+            return kRegDenied;
+    }
+    return kNotRegistered;
+}
+
+std::string Digits(const std::string& number) {
+    std::string digits;
+    for (char c : number)
+        if (c >= '0' && c <= '9') digits += c;
+    return digits;
+}
+
+// The same subscriber, written nationally or internationally: the last nine digits agree.
+bool SameNumber(const std::string& a, const std::string& b) {
+    const std::string x = Digits(a);
+    const std::string y = Digits(b);
+    if (x.empty() || y.empty()) return false;
+    if (x.size() < 9 || y.size() < 9) return x == y;
+    return x.substr(x.size() - 9) == y.substr(y.size() - 9);
+}
+
+std::string Escaped(const std::string& bytes) {
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (c == '\r') {
+            text += "\\r";
+        } else if (c == '\n') {
+            text += "\\n";
+        } else if (c < 32 || c > 126) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            text += hex;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
+}  // namespace
+
+Modem::Modem(EventLoop& loop, MemoryPortPair& pair, Scenario scenario)
+    : loop_(loop),
+      owned_line_(std::make_unique<MemoryModemLine>(pair)),
+      line_(*owned_line_),
+      scenario_(std::move(scenario)) {
+    Start();
+}
+
+Modem::Modem(EventLoop& loop, ModemLine& line, Scenario scenario)
+    : loop_(loop), line_(line), scenario_(std::move(scenario)) {
+    Start();
+}
+
+Modem::~Modem() { line_.SetReceiver(nullptr); }
+
+void Modem::Start() {
+    random_.seed(scenario_.seed);
+    transcript_ = "seed " + std::to_string(scenario_.seed) + "\n";
+    state_.sim = scenario_.sim;
+    state_.rate = scenario_.rate;
+    // Powered on long ago: with a usable SIM it has already found its network.
+    if (state_.sim == SimState::kReady) state_.reg_stat = TargetStat(scenario_.registration);
+    output_timer_ = loop_.CreateTimer([this] { Flush(); });
+    line_.SetCarrier(false);
+    line_.SetReceiver([this](std::string bytes) { OnReceive(std::move(bytes)); });
+    if (scenario_.garbage_bursts && !scenario_.silent) ScheduleNoise();
+}
+
+std::string Modem::Transcript() const { return transcript_; }
+
+void Modem::OnReceive(std::string bytes) {
+    spent_.clear();
+    Log("<<", bytes);
+    if (scenario_.silent) return;
+    if (RateMismatch()) {
+        // At the wrong rate every byte arrives mangled; the modem answers its own noise.
+        line_buffer_.clear();
+        std::uniform_int_distribution<std::size_t> length(1, bytes.size() + 4);
+        Send(Garbage(length(random_)), scenario_.latency);
+        return;
+    }
+    if (state_.active.echo) Send(bytes, Millis{0});
+    for (char c : bytes) {
+        if (mode_ == Mode::kMessageText) {
+            TakeMessageByte(c);
+        } else {
+            TakeCommandByte(c);
+        }
+    }
+}
+
+void Modem::TakeCommandByte(char c) {
+    if (c == '\r') {
+        RunLine(std::exchange(line_buffer_, {}));
+    } else if (c == kBackspace) {
+        if (!line_buffer_.empty()) line_buffer_.pop_back();
+    } else if (c != '\n' && line_buffer_.size() < kLineLimit) {
+        line_buffer_ += c;
+        // "A/" repeats the last line at once, without a CR.
+        if (c == '/' && line_buffer_.size() >= 2 &&
+            (line_buffer_[line_buffer_.size() - 2] | 0x20) == 'a') {
+            line_buffer_.clear();
+            Execute(state_.last_line);
+        }
+    }
+}
+
+void Modem::TakeMessageByte(char c) {
+    if (c == kCtrlZ) {
+        mode_ = Mode::kCommand;
+        SubmitMessage();
+    } else if (c == kEscape) {
+        mode_ = Mode::kCommand;
+        Send(FinalResult(Outcome::Ok(), state_.active), scenario_.latency);
+    } else if (c == kBackspace) {
+        if (!message_text_.empty()) message_text_.pop_back();
+    } else if (c == '\r') {
+        message_text_ += '\n';
+        Send("\r\n> ", scenario_.latency);
+    } else if (c != '\n') {
+        message_text_ += c;
+    }
+}
+
+void Modem::RunLine(const std::string& line) {
+    // Whatever comes before "AT" is noise; a line without it is no command and gets no answer.
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        if ((line[i] | 0x20) == 'a' && (line[i + 1] | 0x20) == 't') {
+            state_.last_line = line.substr(i + 2);
+            Execute(state_.last_line);
+            return;
+        }
+    }
+}
+
+void Modem::Execute(const std::string& body) {
+    std::vector<Command> commands;
+    std::vector<std::function<void()>> after_ok;
+    std::string reply;
+    Outcome outcome = Outcome::Ok();
+    if (!ParseCommandLine(body, &commands)) outcome = Outcome::Cme(kCmeUnknown);
+    for (const Command& command : commands) {
+        if (outcome.kind != Outcome::kOk) break;
+        const auto handler = Commands().find(command.name);
+        if (handler == Commands().end()) {
+            outcome = Outcome::Cme(kCmeUnknown);
+            break;
+        }
+        Execution ex{state_, scenario_};
+        ex.start_search = [this] { StartSearch(); };
+        ex.drop_registration = [this] { DropRegistration(); };
+        ex.clock_text = [this] { return ClockText(); };
+        outcome = handler->second(ex, command);
+        reply += InformationText(ex.lines, state_.active);
+        if (ex.after_ok) after_ok.push_back(ex.after_ok);
+        if (outcome.kind == Outcome::kPrompt) {
+            // The rest of the line is not run: the message text comes next.
+            message_to_ = ex.prompt_for;
+            message_pdu_ = ex.prompt_for.empty();
+            message_text_.clear();
+            mode_ = Mode::kMessageText;
+            Send(reply + "\r\n> ", scenario_.latency);
+            return;
+        }
+    }
+    if (outcome.kind != Outcome::kOk) after_ok.clear();
+    reply += FinalResult(outcome, state_.active);
+    line_.SetCarrier(state_.active.dcd_mode == 0);
+    Send(reply, scenario_.latency, [after_ok] {
+        for (const auto& action : after_ok) action();
+    });
+}
+
+void Modem::SubmitMessage() {
+    const int reference = state_.next_message_reference;
+    state_.next_message_reference = reference % 255 + 1;
+    Send(InformationText({"+CMGS: " + std::to_string(reference)}, state_.active) +
+             FinalResult(Outcome::Ok(), state_.active),
+         kSubmitTime);
+    if (message_pdu_ || scenario_.sms_lost) return;
+    if (!SameNumber(message_to_, scenario_.own_number)) return;
+    After(scenario_.sms_delay, [this, text = message_text_] { Deliver(text); });
+}
+
+// Routed to the terminal only as +CNMI asks; otherwise the message is not shown.
+void Modem::Deliver(const std::string& text) {
+    const int mode = state_.active.cnmi[0];
+    const int mt = state_.active.cnmi[1];
+    if (mode == 0 || (mt != 2 && mt != 3) || state_.active.cmgf != 1) return;
+    std::string header = "+CMT: \"" + scenario_.own_number + "\",,\"" + ClockText() + "\"";
+    Send((state_.active.verbose ? "\r\n" : "") + header + "\r\n" + text + "\r\n", Millis{0});
+}
+
+void Modem::StartSearch() {
+    if (state_.sim != SimState::kReady || Registered(state_.reg_stat)) return;
+    SetRegStat(kRegSearching);
+    After(scenario_.search_time, [this] {
+        if (state_.reg_stat == kRegSearching) SetRegStat(TargetStat(scenario_.registration));
+    });
+}
+
+void Modem::DropRegistration() { SetRegStat(kNotRegistered); }
+
+void Modem::SetRegStat(int stat) {
+    if (stat == state_.reg_stat) return;
+    state_.reg_stat = stat;
+    const std::string location = Registered(stat) ? ",\"1A2B\",\"00C3\"" : "";
+    const auto report = [&](const char* prefix, int presentation, int shown) {
+        if (presentation == 0) return;
+        std::string text = std::string(prefix) + std::to_string(shown);
+        if (presentation == 2 && Registered(shown)) text += location;
+        Send(Unsolicited(text, state_.active), Millis{0});
+    };
+    report("+CREG: ", state_.active.creg_mode, stat);
+    if (state_.attached) report("+CGREG: ", state_.active.cgreg_mode, stat);
+}
+
+void Modem::ScheduleNoise() {
+    std::uniform_int_distribution<int> pause_ms(1500, 6000);
+    After(Millis{pause_ms(random_)}, [this] {
+        std::uniform_int_distribution<std::size_t> length(3, 24);
+        Send(Garbage(length(random_)), Millis{0});
+        ScheduleNoise();
+    });
+}
+
+void Modem::Send(std::string bytes, Millis delay, std::function<void()> then) {
+    if (scenario_.silent) return;
+    std::vector<std::string> pieces;
+    if (scenario_.split_replies && bytes.size() > 1) {
+        std::uniform_int_distribution<std::size_t> cut(1, bytes.size() - 1);
+        std::vector<std::size_t> cuts;
+        for (int i = std::uniform_int_distribution<int>(1, 3)(random_); i > 0; --i)
+            cuts.push_back(cut(random_));
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        std::size_t from = 0;
+        for (std::size_t at : cuts) {
+            pieces.push_back(bytes.substr(from, at - from));
+            from = at;
+        }
+        pieces.push_back(bytes.substr(from));
+    } else {
+        pieces.push_back(std::move(bytes));
+    }
+    const bool idle = output_.empty();
+    Millis due = std::max(loop_.Now() + delay, last_due_);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) due += Millis{std::uniform_int_distribution<int>(1, 20)(random_)};
+        output_.push_back({due, std::move(pieces[i]), i + 1 == pieces.size() ? then : nullptr});
+    }
+    last_due_ = due;
+    if (idle) {
+        output_timer_->SetInterval(std::max(output_.front().due - loop_.Now(), Millis{0}));
+        output_timer_->SetEnabled(true);
+    }
+}
+
+void Modem::Flush() {
+    spent_.clear();
+    output_timer_->SetEnabled(false);
+    while (!output_.empty() && output_.front().due <= loop_.Now()) {
+        Pending next = std::move(output_.front());
+        output_.pop_front();
+        // A line rate the program does not share turns every byte into noise on its side.
+        if (RateMismatch()) next.bytes = Garbage(next.bytes.size());
+        Log(">>", next.bytes);
+        line_.Write(next.bytes);
+        if (next.then) next.then();
+    }
+    if (!output_.empty()) {
+        output_timer_->SetInterval(std::max(output_.front().due - loop_.Now(), Millis{0}));
+        output_timer_->SetEnabled(true);
+    }
+}
+
+void Modem::After(Millis delay, std::function<void()> action) {
+    timers_.push_back(nullptr);
+    const auto it = std::prev(timers_.end());
+    *it = loop_.CreateTimer([this, it, action = std::move(action)] {
+        (*it)->SetEnabled(false);
+        spent_.push_back(std::move(*it));
+        timers_.erase(it);
+        action();
+    });
+    (*it)->SetInterval(delay);
+    (*it)->SetEnabled(true);
+}
+
+bool Modem::RateMismatch() const {
+    const int program = line_.ProgramRate();
+    return program != 0 && state_.rate != 0 && program != state_.rate;
+}
+
+// Line noise: no letters, digits or line ends, so it can never pass for an answer.
+std::string Modem::Garbage(std::size_t length) {
+    static const std::string kNoise = "\x80\x86\x98\xA5\xB3\xC0\xCE\xE0\xF8\xFE\xFF~^|`{}\x7F\x00";
+    std::uniform_int_distribution<std::size_t> pick(0, kNoise.size());
+    std::string noise;
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::size_t at = pick(random_);
+        noise += at < kNoise.size() ? kNoise[at] : '\0';
+    }
+    return noise;
+}
+
+std::string Modem::ClockText() const {
+    const std::time_t now = scenario_.clock_start + loop_.Now().count() / 1000;
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%y/%m/%d,%H:%M:%S+00", &parts);
+    return text;
+}
+
+void Modem::Log(const char* direction, const std::string& bytes) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "[%8lld ms] %s ",
+                  static_cast<long long>(loop_.Now().count()), direction);
+    transcript_ += stamp + Escaped(bytes) + "\n";
+}
+
+}  // namespace modemdiag::sim

@@ -1,0 +1,43 @@
+#include "sim/scenario.h"
+
+#include <functional>
+#include <map>
+
+namespace modemdiag::sim {
+
+namespace {
+using Switch = std::function<void(Scenario&)>;
+
+const std::map<std::string, Switch, std::less<>>& Faults() {
+    static const std::map<std::string, Switch, std::less<>> faults = {
+        {"silent", [](Scenario& s) { s.silent = true; }},
+        {"sim-pin", [](Scenario& s) { s.sim = SimState::kPinRequired; }},
+        {"no-sim", [](Scenario& s) { s.sim = SimState::kNotInserted; }},
+        {"roaming", [](Scenario& s) { s.registration = Registration::kRoaming; }},
+        {"searching", [](Scenario& s) { s.registration = Registration::kSearching; }},
+        {"denied", [](Scenario& s) { s.registration = Registration::kDenied; }},
+        {"weak-signal", [](Scenario& s) { s.signal = 8; }},
+        {"no-signal", [](Scenario& s) { s.signal = 99; }},
+        {"split-replies", [](Scenario& s) { s.split_replies = true; }},
+        {"sms-lost", [](Scenario& s) { s.sms_lost = true; }},
+        {"no-clip", [](Scenario& s) { s.no_clip = true; }},
+        {"garbage-bursts", [](Scenario& s) { s.garbage_bursts = true; }},
+    };
+    return faults;
+}
+}  // namespace
+
+bool SetFault(Scenario& scenario, std::string_view name) {
+    const auto it = Faults().find(name);
+    if (it == Faults().end()) return false;
+    it->second(scenario);
+    return true;
+}
+
+std::vector<std::string> FaultNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, unused] : Faults()) names.push_back(name);
+    return names;
+}
+
+}  // namespace modemdiag::sim

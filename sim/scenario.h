@@ -1,0 +1,44 @@
+// The switches that make the simulated modem healthy or faulty, and the one seed behind every
+// random choice it makes.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace modemdiag::sim {
+
+enum class SimState { kReady, kPinRequired, kNotInserted };
+// What the network answers once the modem has looked for it.
+enum class Registration { kHome, kRoaming, kSearching, kDenied };
+
+struct Scenario {
+    bool silent = false;  // takes everything, answers nothing, not even the echo
+    int rate = 0;         // the modem's line rate; 0 autobauds and accepts any rate
+    SimState sim = SimState::kReady;
+    std::string pin = "1234";
+    Registration registration = Registration::kHome;
+    std::string operator_name = "ZolvNet";
+    std::string operator_numeric = "00101";
+    int signal = 17;  // +CSQ rssi: 0..31, 99 when it cannot be measured
+    std::string own_number = "0123456789";
+    bool split_replies = false;   // replies arrive in random pieces
+    bool sms_lost = false;        // the network takes messages and never delivers them
+    bool no_clip = false;         // calling-line presentation is not provisioned
+    bool garbage_bursts = false;  // line noise between replies
+    std::uint32_t seed = 1;
+    std::chrono::milliseconds latency{30};        // from a command's CR to its reply
+    std::chrono::milliseconds sms_delay{4000};    // from Ctrl-Z to the message coming back
+    std::chrono::milliseconds search_time{2000};  // from AT+COPS=0 to a registration
+    std::time_t clock_start = 1211380207;         // what the modem's clock read at power-on
+};
+
+// Switches a fault on by its command-line name; false for a name it does not know.
+bool SetFault(Scenario& scenario, std::string_view name);
+// The names SetFault knows, for the program's usage text.
+std::vector<std::string> FaultNames();
+
+}  // namespace modemdiag::sim
