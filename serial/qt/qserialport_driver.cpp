@@ -1,0 +1,148 @@
+#include "serial/qt/qserialport_driver.h"
+
+#include <unistd.h>
+
+#include <QSerialPort>
+#include <QString>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "engine/component_error.h"
+#include "serial/mscomm.h"
+
+namespace modemdiag {
+
+namespace {
+
+constexpr int kErrDeviceFailed = 8010;  // any other failure of the device, with the system's text
+
+bool IsSystemText(const QString& text, int error_number) {
+    return text == QString::fromLocal8Bit(std::strerror(error_number));
+}
+
+ComponentError OpenFailure(const QSerialPort& port) {
+    const QString text = port.errorString();
+    switch (port.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            return ComponentError(kErrInvalidPort, "Invalid Port Number");
+        case QSerialPort::PermissionError:
+            // Busy and locked read as "in use"; a plain refusal keeps its own words.
+            return ComponentError(kErrPortInUse, IsSystemText(text, EACCES) ? text.toStdString()
+                                                                            : "Port already open");
+        default:
+            break;
+    }
+    // A ttyS without a UART behind it exists in /dev but cannot be opened: no such port either.
+    if (IsSystemText(text, ENXIO) || IsSystemText(text, EIO) || IsSystemText(text, ENODEV)) {
+        return ComponentError(kErrInvalidPort, "Invalid Port Number");
+    }
+    return ComponentError(kErrDeviceFailed, text.toStdString());
+}
+
+// QSerialPort takes any name without "/dev/" for a name inside /dev; a link elsewhere (a
+// simulator's pty link, say) is opened through the device it points at.
+QString SystemPath(const std::string& device) {
+    if (device.find("/dev/") != std::string::npos) return QString::fromStdString(device);
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(device, error);
+    return QString::fromStdString(error ? device : target.string());
+}
+
+class QSerialPortLine : public SerialLine {
+public:
+    QSerialPortLine()
+        : port_(std::make_unique<QSerialPort>()), alive_(std::make_shared<bool>(true)) {
+        QObject::connect(port_.get(), &QSerialPort::readyRead, port_.get(), [this] { Arrived(); });
+    }
+    ~QSerialPortLine() override {
+        *alive_ = false;
+        if (receiving_ == 0) return;
+        // Closed from its own receive event: the port is still inside its signal, so it may only
+        // be closed now and deleted once control is back in the loop.
+        port_->disconnect();
+        port_->close();
+        port_.release()->deleteLater();
+    }
+
+    QSerialPort& Port() { return *port_; }
+
+    void Apply(const LineSettings& settings) override {
+        QSerialPort& port = *port_;
+        const bool applied =
+            port.setBaudRate(settings.baud_rate) && port.setDataBits(QSerialPort::Data8) &&
+            port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop) &&
+            port.setFlowControl(settings.rts_cts ? QSerialPort::HardwareControl
+                                                 : QSerialPort::NoFlowControl);
+        if (!applied) throw ComponentError(kErrCommState, port.errorString().toStdString());
+    }
+
+    // Written straight to the device, without waiting for it to drain: with RTS/CTS and a modem
+    // that holds CTS low a drain would never end. What the device cannot take now goes to
+    // QSerialPort's buffer, which the loop empties, behind anything already waiting there.
+    void Write(std::string_view bytes) override {
+        if (!port_->isOpen()) throw ComponentError(kErrDeviceNotOpen, "device not open");
+        std::size_t done = 0;
+        if (port_->bytesToWrite() == 0) {
+            while (done < bytes.size()) {
+                const ssize_t n =
+                    ::write(port_->handle(), bytes.data() + done, bytes.size() - done);
+                if (n > 0) {
+                    done += static_cast<std::size_t>(n);
+                } else if (n < 0 && errno == EINTR) {
+                    continue;
+                } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                    throw ComponentError(kErrDeviceFailed, std::strerror(errno));
+                } else {
+                    break;
+                }
+            }
+        }
+        if (done == bytes.size()) return;
+        const auto rest = static_cast<qint64>(bytes.size() - done);
+        if (port_->write(bytes.data() + done, rest) != rest) {
+            throw ComponentError(kErrDeviceFailed, port_->errorString().toStdString());
+        }
+    }
+
+    std::string ReadAll() override { return port_->readAll().toStdString(); }
+
+    // A pseudo-terminal has no modem lines: the query fails there and the carrier reads as absent.
+    bool CarrierDetect() const override {
+        const QSerialPort::PinoutSignals lines = port_->pinoutSignals();
+        port_->clearError();
+        return lines.testFlag(QSerialPort::DataCarrierDetectSignal);
+    }
+
+private:
+    void Arrived() {
+        // The handler may close this line (a receive event that reopens its link): it runs from a
+        // copy, and nothing of the line is touched afterwards unless it is still there.
+        const std::shared_ptr<bool> alive = alive_;
+        const std::function<void()> handler = on_ready_read;
+        ++receiving_;
+        if (handler) handler();
+        if (*alive) --receiving_;
+    }
+
+    std::unique_ptr<QSerialPort> port_;
+    std::shared_ptr<bool> alive_;
+    int receiving_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialLine> QSerialPortDriver::Open(const std::string& device,
+                                                    const LineSettings& settings) {
+    auto line = std::make_unique<QSerialPortLine>();
+    QSerialPort& port = line->Port();
+    port.setPortName(SystemPath(device));
+    if (!port.open(QIODevice::ReadWrite)) throw OpenFailure(port);
+    line->Apply(settings);
+    return line;
+}
+
+}  // namespace modemdiag

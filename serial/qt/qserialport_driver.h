@@ -1,0 +1,20 @@
+// The program's serial back end: real devices (and pseudo-terminals) through QSerialPort.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "serial/serial_line.h"
+
+namespace modemdiag {
+
+// Opens a device path with an exclusive lock. Failures: 8002 when the path names no device or a
+// device with no hardware behind it, 8005 when another program (or control) holds it or access is
+// denied, 8015 when the device refuses the line settings, 8010 with the system's text otherwise.
+class QSerialPortDriver : public SerialDriver {
+public:
+    std::unique_ptr<SerialLine> Open(const std::string& device,
+                                     const LineSettings& settings) override;
+};
+
+}  // namespace modemdiag

@@ -1,0 +1,227 @@
+// The component over QSerialPort against a real pseudo-terminal whose master end the test holds.
+#include "serial/qt/qserialport_driver.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "engine/component_error.h"
+#include "serial/comm_control.h"
+#include "serial/port_map.h"
+
+namespace modemdiag {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One application object for the whole test program, made by whichever test needs it first; a
+// QApplication so that widget tests can share it, never freed so that it outlives every Qt object.
+void EnsureApplication() {
+    if (QCoreApplication::instance() != nullptr) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "qt_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+bool SpinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    QDeadlineTimer deadline(limit.count());
+    QTimer wake;  // makes sure the wait below returns to look at the deadline
+    wake.start(10);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The modem's end of a pseudo-terminal; `unlocked` false leaves the other end unopenable.
+class PtyMaster {
+public:
+    explicit PtyMaster(bool unlocked = true) {
+        fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd_ < 0 || ::grantpt(fd_) != 0 || (unlocked && ::unlockpt(fd_) != 0)) return;
+        slave_path_ = ::ptsname(fd_);
+    }
+    ~PtyMaster() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    PtyMaster(const PtyMaster&) = delete;
+    PtyMaster& operator=(const PtyMaster&) = delete;
+
+    const std::string& SlavePath() const { return slave_path_; }
+    // On Linux the master reports the termios of the slave end: what the program set.
+    termios Settings() const {
+        termios settings{};
+        EXPECT_EQ(::tcgetattr(fd_, &settings), 0);
+        return settings;
+    }
+    void Write(const std::string& text) const {
+        EXPECT_EQ(::write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // Everything the program has written so far.
+    std::string Drain() {
+        char chunk[256];
+        ssize_t n = 0;
+        while ((n = ::read(fd_, chunk, sizeof chunk)) > 0) received_.append(chunk, n);
+        return received_;
+    }
+
+private:
+    int fd_ = -1;
+    std::string slave_path_;
+    std::string received_;
+};
+
+int ErrorOf(const std::function<void()>& statement) {
+    try {
+        statement();
+    } catch (const ComponentError& error) {
+        return error.number;
+    }
+    return 0;
+}
+
+class QSerialPortDriverTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureApplication(); }
+    QSerialPortDriverTest() {
+        drivers.SetDefault(&driver);
+        ports.Set(1, modem.SlavePath());
+        comm.OnComm = [this] { ++events; };
+    }
+    void SetUp() override { ASSERT_FALSE(modem.SlavePath().empty()); }
+
+    void Open(std::string_view settings, std::int16_t handshaking) {
+        comm.SetCommPort(1);
+        comm.SetHandshaking(handshaking);
+        comm.SetSettings(settings);
+        comm.SetRThreshold(1);
+        comm.SetInputLen(0);
+        comm.SetPortOpen(true);
+    }
+
+    PtyMaster modem;
+    QSerialPortDriver driver;
+    DriverSet drivers;
+    PortMap ports;
+    CommControl comm{ports, drivers};
+    int events = 0;
+};
+
+struct LineCase {
+    const char* settings;
+    std::int16_t handshaking;
+    speed_t speed;
+    bool rts_cts;
+};
+
+TEST_F(QSerialPortDriverTest, TheDeviceGetsTheRateEightNoneOneAndTheFlowControl) {
+    const LineCase kCases[] = {
+        {"19200,N,8,1", 2, B19200, true},
+        {"115200,N,8,1", 0, B115200, false},
+        {"9600,N,8,1", 2, B9600, true},
+    };
+    for (const LineCase& c : kCases) {
+        SCOPED_TRACE(c.settings);
+        Open(c.settings, c.handshaking);
+        const termios line = modem.Settings();
+        EXPECT_EQ(::cfgetospeed(&line), c.speed);
+        EXPECT_EQ(::cfgetispeed(&line), c.speed);
+        EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB), 0u);
+        EXPECT_EQ((line.c_cflag & CRTSCTS) != 0, c.rts_cts);
+        comm.SetPortOpen(false);
+    }
+}
+
+TEST_F(QSerialPortDriverTest, SettingsChangedOnAnOpenPortReachTheDevice) {
+    Open("115200,N,8,1", 2);
+    comm.SetSettings("38400,N,8,1");
+    comm.SetHandshaking(0);
+    const termios line = modem.Settings();
+    EXPECT_EQ(::cfgetospeed(&line), static_cast<speed_t>(B38400));
+    EXPECT_EQ(line.c_cflag & CRTSCTS, 0u);
+}
+
+TEST_F(QSerialPortDriverTest, TextGoesOutUnchangedAndARepliesArrivesAsAReceiveEvent) {
+    Open("19200,N,8,1", 2);
+    comm.Output("AT\r");
+    ASSERT_TRUE(SpinUntil([&] { return modem.Drain().size() >= 3; }));
+    EXPECT_EQ(modem.Drain(), "AT\r");
+
+    modem.Write("OK");
+    std::string input;
+    ASSERT_TRUE(SpinUntil([&] {
+        if (events > 0) input += comm.Input();
+        return input.size() >= 2;
+    }));
+    EXPECT_EQ(comm.CommEvent(), comEvReceive);
+    EXPECT_EQ(input, "OK");
+    EXPECT_FALSE(comm.CDHolding());  // a pseudo-terminal has no carrier line to read
+
+    comm.SetPortOpen(false);
+    EXPECT_FALSE(comm.PortOpen());
+    EXPECT_EQ(ErrorOf([&] { comm.Output("AT\r"); }), kErrDeviceNotOpen);
+}
+
+TEST_F(QSerialPortDriverTest, AReceiveEventMayCloseAndReopenItsOwnPort) {
+    Open("115200,N,8,1", 2);
+    int reopened = 0;
+    comm.OnComm = [&] {
+        comm.SetPortOpen(false);
+        comm.SetPortOpen(true);
+        ++reopened;
+    };
+    modem.Write("RING");
+    ASSERT_TRUE(SpinUntil([&] { return reopened > 0; }));
+    comm.OnComm = [this] { ++events; };
+    modem.Write("OK");
+    std::string input;
+    ASSERT_TRUE(SpinUntil([&] {
+        if (events > 0) input += comm.Input();
+        return input.find("OK") != std::string::npos;
+    }));
+}
+
+TEST_F(QSerialPortDriverTest, OpenFailuresCarryTheNumbersTheProbeJudgesBy) {
+    PtyMaster locked(false);  // its slave refuses to open with an I/O error
+    CommControl holder{ports, drivers};
+    holder.SetCommPort(1);
+    holder.SetPortOpen(true);
+    struct OpenCase {
+        const char* name;
+        std::string device;
+        int error;
+    };
+    const OpenCase kCases[] = {
+        {"Missing", "/dev/modemdiag-no-such-device", kErrInvalidPort},
+        {"NoDeviceBehindIt", locked.SlavePath(), kErrInvalidPort},
+        {"HeldByAnotherControl", modem.SlavePath(), kErrPortInUse},
+        {"NotATerminal", "/dev/null", 8010},
+    };
+    for (const OpenCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ports.Set(2, c.device);
+        comm.SetCommPort(2);
+        EXPECT_EQ(ErrorOf([&] { comm.SetPortOpen(true); }), c.error);
+        EXPECT_FALSE(comm.PortOpen());
+    }
+    holder.SetPortOpen(false);  // released: the port opens again
+    comm.SetCommPort(1);
+    comm.SetPortOpen(true);
+    EXPECT_TRUE(comm.PortOpen());
+}
+
+}  // namespace
+}  // namespace modemdiag
