@@ -1,1 +1,0 @@
-// Keeps the pseudo-terminal library buildable before its first source lands.
