@@ -1,7 +1,36 @@
 // The program: the main window, or one of its command-line jobs.
+#include <QCoreApplication>
 #include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-    std::puts("modemdiag");
-    return 0;
+#include "app/modemdiag/ports_command.h"
+#include "app/modemdiag/run_command.h"
+
+namespace {
+
+void Usage() {
+    std::fputs(
+        "usage: modemdiag ports [--map COMn=DEVICE ...]\n"
+        "       modemdiag run [--demo] [--port COMn] [--number TEXT] [--csd --cd-port COMm]\n"
+        "                     [--gprs --apn TEXT [--user TEXT] [--password TEXT] [--ping ADDR]]\n"
+        "                     [--home DIR] [--map COMn=DEVICE ...]\n",
+        stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        Usage();
+        return 3;
+    }
+    const std::string job = args.front();
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    QCoreApplication application(argc, argv);
+    if (job == "ports") return modemdiag::RunPortsCommand(rest);
+    if (job == "run") return modemdiag::app::RunTestCommand(rest);
+    Usage();
+    return 3;
 }

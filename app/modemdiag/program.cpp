@@ -1,0 +1,92 @@
+#include "app/modemdiag/program.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <charconv>
+#include <cstdlib>
+
+#include "runs/program_home.h"
+#include "serial/port_scan.h"
+#include "sim/scenario.h"
+
+namespace modemdiag::app {
+
+namespace {
+
+std::string EnvOr(const char* name, const std::string& fallback = {}) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : fallback;
+}
+
+}  // namespace
+
+bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error) {
+    const std::string exe_dir = QCoreApplication::applicationDirPath().toStdString();
+    HomeInputs home_inputs{options.home, EnvOr("MODEMDIAG_HOME"), exe_dir,
+                           XdgDataHome(EnvOr("XDG_DATA_HOME"), EnvOr("HOME")),
+                           exe_dir + "/defaults"};
+    const std::string home = ResolveProgramHome(home_inputs, error);
+    if (home.empty()) return false;
+
+    BuiltPortMap built =
+        BuildPortMap(options.maps, std::getenv("MODEMDIAG_PORTS"),
+                     options.demo ? std::vector<std::string>{} : ScanSerialDevices());
+    if (!built.bad_entries.empty()) {
+        *error = "bad port map entry: " + built.bad_entries.front();
+        return false;
+    }
+    ports_ = std::move(built.ports);
+    drivers_.SetDefault(&serial_driver_);
+    drivers_.SetSimulator(&sim_driver_);
+
+    if (options.demo) {
+        // Two simulated modems on one network: the DUT on COM1 and the CD on COM2.
+        sim::Scenario dut_scenario;
+        dut_scenario.own_number = kDemoNumber;
+        for (const std::string& fault : options.faults) {
+            if (!sim::SetFault(dut_scenario, fault)) {
+                *error = "unknown fault: " + fault;
+                return false;
+            }
+        }
+        sim::Scenario cd_scenario;
+        cd_scenario.own_number = "0987654321";
+        for (const char* name : {"sim:dut", "sim:cd"}) {
+            sim_lines_.push_back(std::make_unique<MemoryPortPair>(loop_));
+            sim_driver_.Register(name, sim_lines_.back().get());
+        }
+        sim_modems_.push_back(std::make_unique<sim::Modem>(loop_, *sim_lines_[0], dut_scenario));
+        sim_modems_.push_back(std::make_unique<sim::Modem>(loop_, *sim_lines_[1], cd_scenario));
+        ports_.Set(1, "sim:dut");
+        ports_.Set(2, "sim:cd");
+    }
+
+    comm0_ = std::make_unique<CommControl>(ports_, drivers_);
+    comm1_ = std::make_unique<CommControl>(ports_, drivers_);
+    engine_ =
+        std::make_unique<modTest>(Environment{loop_, *comm0_, *comm1_, dialogs, clock_, home});
+    engine_->InitMainForm();
+    engine_->FindSerialPorts();
+    return true;
+}
+
+bool Program::SelectPort(int index, const std::string& name) {
+    ComboBox& list = engine_->form.cmbPort[static_cast<std::size_t>(index)];
+    for (std::size_t i = 0; i < list.List.size(); ++i) {
+        if (list.List[i] == name) {
+            list.ListIndex = static_cast<int>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Program::DeviceOf(const std::string& entry) const {
+    int number = 0;
+    if (entry.size() <= 3) return {};
+    const auto [end, ec] = std::from_chars(entry.data() + 3, entry.data() + entry.size(), number);
+    if (ec != std::errc{}) return {};
+    return ports_.DeviceFor(number);
+}
+
+}  // namespace modemdiag::app

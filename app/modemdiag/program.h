@@ -1,0 +1,49 @@
+// One program instance: the loop, the serial back ends, both ports, the engine, and, with
+// --demo, the simulated modems the ports lead to.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/modemdiag/options.h"
+#include "engine/clock.h"
+#include "engine/mod_test.h"
+#include "engine/qt/qt_event_loop.h"
+#include "serial/comm_control.h"
+#include "serial/memory_port_pair.h"
+#include "serial/port_map.h"
+#include "serial/qt/qserialport_driver.h"
+#include "sim/modem.h"
+
+namespace modemdiag::app {
+
+// The number the simulated DUT's SIM has.
+inline constexpr const char* kDemoNumber = "0123456789";
+
+class Program {
+public:
+    // Builds everything; false with `error` set when the options name bad ports or homes.
+    bool Build(const Options& options, Dialogs& dialogs, std::string* error);
+
+    modTest& engine() { return *engine_; }
+    EventLoop& loop() { return loop_; }
+    // Selects "COMn" in a port list; false when the list does not hold it.
+    bool SelectPort(int index, const std::string& name);
+    // The device behind a list entry, for the operator.
+    std::string DeviceOf(const std::string& entry) const;
+
+private:
+    QtEventLoop loop_;
+    SystemClock clock_;
+    QSerialPortDriver serial_driver_;
+    MemoryDriver sim_driver_;
+    DriverSet drivers_;
+    PortMap ports_;
+    std::unique_ptr<CommControl> comm0_, comm1_;
+    std::vector<std::unique_ptr<MemoryPortPair>> sim_lines_;
+    std::vector<std::unique_ptr<sim::Modem>> sim_modems_;
+    std::unique_ptr<modTest> engine_;
+};
+
+}  // namespace modemdiag::app

@@ -1,0 +1,151 @@
+#include "app/modemdiag/run_command.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/modemdiag/console_dialogs.h"
+#include "app/modemdiag/program.h"
+
+namespace modemdiag::app {
+
+namespace {
+
+std::atomic<bool> stop_requested{false};
+
+void RequestStop(int) { stop_requested = true; }
+
+struct Outcome {
+    bool log_written = false;
+    std::string log_path;
+    std::string report;
+};
+
+// Prints what changed since the last look: the status line (its blink gaps skipped) and each
+// step's verdict.
+class Watcher {
+public:
+    explicit Watcher(frmMain& form) : form_(form) {}
+    void Look() {
+        const std::string& status = form_.lblStatus.Caption;
+        if (!status.empty() && status != last_status_) {
+            std::printf("status: %s\n", status.c_str());
+            last_status_ = status;
+        }
+        const Label* captions[] = {&form_.lbl1, &form_.lbl2, &form_.lbl3, &form_.lbl4, &form_.lbl5,
+                                   &form_.lbl6, &form_.lbl7, &form_.lbl8, &form_.lbl20};
+        const auto results = form_.ResultLabels();
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            if (results[i]->Caption != verdicts_[i]) {
+                verdicts_[i] = results[i]->Caption;
+                if (verdicts_[i] != "...") {
+                    std::printf("%s %s\n", captions[i]->Caption.c_str(), verdicts_[i].c_str());
+                }
+            }
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    frmMain& form_;
+    std::string last_status_;
+    std::string verdicts_[9] = {"...", "...", "...", "...", "...", "...", "...", "...", "..."};
+};
+
+bool Halted(modTest& engine) {
+    if (engine.form.btnTest.Caption != "Stop Test") return false;
+    for (FormTimer* timer : engine.form.Timers()) {
+        if (timer->Enabled()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunTestCommand(const std::vector<std::string>& args) {
+    Options options;
+    std::string error;
+    if (!ParseOptions(args, &options, &error)) {
+        std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
+        return 3;
+    }
+    ConsoleDialogs dialogs;
+    Program program;
+    if (!program.Build(options, dialogs, &error)) {
+        std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
+        return 3;
+    }
+    modTest& engine = program.engine();
+    frmMain& form = engine.form;
+    if (options.demo) {
+        if (!options.number) options.number = kDemoNumber;
+        if (options.cd_port.empty()) options.cd_port = "COM2";
+    }
+    if (!options.port.empty() && !program.SelectPort(0, options.port)) {
+        std::fprintf(stderr, "modemdiag run: %s is not an available port\n", options.port.c_str());
+        return 3;
+    }
+    if (options.csd && !program.SelectPort(1, options.cd_port.empty() ? "COM2" : options.cd_port)) {
+        std::fprintf(stderr, "modemdiag run: the CD's port %s is not an available port\n",
+                     options.cd_port.c_str());
+        return 3;
+    }
+    form.txtCSD.Text = options.number.value_or("");
+    form.chkCSD.Value = options.csd ? 1 : 0;
+    form.chkGPRS.Value = options.gprs ? 1 : 0;
+    form.txtAPN.Text = options.apn;
+    form.txtUN.Text = options.user;
+    form.txtPW.Text = options.password;
+    form.txtPing.Text = options.ping;
+
+    Outcome outcome;
+    engine.hooks.show_result = [&](const std::string& path, const std::string& report) {
+        outcome.log_written = true;
+        outcome.log_path = path;
+        outcome.report = report;
+    };
+    const std::string device = program.DeviceOf(form.cmbPort[0].Text());
+    std::printf("DUT port: %s (%s)\n", form.cmbPort[0].Text().c_str(),
+                device.empty() ? "-" : device.c_str());
+
+    engine.btnTest_Click();
+    if (form.btnTest.Caption != "Stop Test") {
+        std::fprintf(stderr, "modemdiag run: %s\n", dialogs.last_text.c_str());
+        return 3;
+    }
+
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    Watcher watcher(form);
+    bool cancelled = false;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        watcher.Look();
+        if (form.btnTest.Caption == "Start Test") {
+            QCoreApplication::exit(0);
+            return;
+        }
+        // A halted run would wait for ever for a click: stop it as the operator would.
+        if (stop_requested || Halted(engine)) {
+            cancelled = true;
+            engine.btnTest_Click();
+        }
+    });
+    look.start();
+    QCoreApplication::exec();
+    watcher.Look();
+
+    if (!outcome.log_written) return 2;
+    std::printf("log: %s\n", outcome.log_path.c_str());
+    if (options.demo) std::cout << "\n" << outcome.report << "\n";
+    const bool completed = form.lblStatus.Caption == "Completed";
+    return completed && !cancelled && outcome.log_path.rfind("Not saved", 0) != 0 ? 0 : 1;
+}
+
+}  // namespace modemdiag::app

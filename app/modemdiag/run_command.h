@@ -1,0 +1,13 @@
+// `modemdiag run`: one test run without a window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace modemdiag::app {
+
+// Exit status: 0 completed with no error code; 1 a log with error codes, a cancelled or halted
+// run; 2 the DUT or the CD could not be reached; 3 invalid input.
+int RunTestCommand(const std::vector<std::string>& args);
+
+}  // namespace modemdiag::app
