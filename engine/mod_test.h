@@ -18,6 +18,8 @@
 
 namespace modemdiag {
 
+class ProcessRunner;
+
 // Why "Start Test" cannot start: the box's text, or empty text when the inputs will do.
 std::string InputProblem(const frmMain& form);
 std::string StartProblem(const frmMain& form);
@@ -30,6 +32,7 @@ struct Environment {
     Dialogs& dialogs;
     const Clock& clock;
     std::string home;  // the program's folder, without a trailing separator
+    ProcessRunner* processes = nullptr;  // console commands of the GPRS test
 };
 
 // What the engine tells the program around it.
