@@ -65,6 +65,8 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
     comm1_ = std::make_unique<CommControl>(ports_, drivers_);
     engine_ =
         std::make_unique<modTest>(Environment{loop_, *comm0_, *comm1_, dialogs, clock_, home});
+    engine_->hooks.default_ping_host =
+        EnvOr("MODEMDIAG_DEFAULT_PING_HOST", engine_->hooks.default_ping_host);
     engine_->InitMainForm();
     engine_->FindSerialPorts();
     return true;
