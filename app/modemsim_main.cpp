@@ -1,7 +1,99 @@
-// The modem simulator on a pseudo-terminal.
+// The modem simulator on a pseudo-terminal: serves the maker's modem at a device link until
+// interrupted.
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
-int main() {
-    std::puts("modemsim");
+#include "sim/modem.h"
+#include "sim/pty/poll_loop.h"
+#include "sim/pty/pty_port.h"
+#include "sim/scenario.h"
+
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+void RequestStop(int) { stop_requested = 1; }
+
+void Usage() {
+    std::fputs(
+        "usage: modemsim --dut PATH [--number N] [--rate R] [--seed S] [--fault NAME ...]\n"
+        "  --dut PATH    link to the simulated modem's port (a stale link is replaced)\n"
+        "  --number N    the SIM's own number (messages sent to it come back)\n"
+        "  --rate R      the modem's line rate; 0 (default) accepts any rate\n"
+        "  --seed S      seed of every random choice (split replies, noise)\n"
+        "  --fault NAME  one of:",
+        stderr);
+    for (const std::string& name : modemdiag::sim::FaultNames())
+        std::fprintf(stderr, " %s", name.c_str());
+    std::fputs("\n", stderr);
+}
+
+bool ParseNumber(std::string_view text, long* value) {
+    const std::string copy(text);
+    char* end = nullptr;
+    *value = std::strtol(copy.c_str(), &end, 10);
+    return !copy.empty() && *end == '\0' && *value >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    modemdiag::sim::Scenario scenario;
+    scenario.clock_start = std::time(nullptr);
+    std::string link;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        const bool has_value = i + 1 < argc;
+        long number = 0;
+        if (option == "--help" || option == "-h") {
+            Usage();
+            return 0;
+        } else if (option == "--dut" && has_value) {
+            link = argv[++i];
+        } else if (option == "--number" && has_value) {
+            scenario.own_number = argv[++i];
+        } else if (option == "--rate" && has_value && ParseNumber(argv[i + 1], &number)) {
+            scenario.rate = static_cast<int>(number);
+            ++i;
+        } else if (option == "--seed" && has_value && ParseNumber(argv[i + 1], &number)) {
+            scenario.seed = static_cast<std::uint32_t>(number);
+            ++i;
+        } else if (option == "--fault" && has_value &&
+                   modemdiag::sim::SetFault(scenario, argv[i + 1])) {
+            ++i;
+        } else {
+            std::fprintf(stderr, "modemsim: bad argument %s\n", argv[i]);
+            Usage();
+            return 2;
+        }
+    }
+    if (link.empty()) {
+        Usage();
+        return 2;
+    }
+
+    struct sigaction action {};
+    action.sa_handler = RequestStop;  // no SA_RESTART: the poll wakes up at once
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        modemdiag::sim::PollLoop loop;
+        modemdiag::sim::PtyPort port(loop, link);
+        modemdiag::sim::Modem modem(loop, port, scenario);
+        std::fprintf(stderr, "modemsim: serving %s at %s (seed %u)\n", port.SlaveName().c_str(),
+                     link.c_str(), static_cast<unsigned>(scenario.seed));
+        loop.Run(&stop_requested);
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "modemsim: %s\n", error.what());
+        return 1;
+    }
     return 0;
 }

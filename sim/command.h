@@ -62,6 +62,7 @@ void AddNetworkCommands(CommandTable& table);
 void AddSmsCommands(CommandTable& table);
 void AddPacketCommands(CommandTable& table);
 void AddPortCommands(CommandTable& table);
+void AddCallCommands(CommandTable& table);
 const CommandTable& Commands();
 
 // Splits a line after its "AT" into commands; false when its syntax is broken.

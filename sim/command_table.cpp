@@ -12,6 +12,7 @@ const CommandTable& Commands() {
         AddSmsCommands(all);
         AddPacketCommands(all);
         AddPortCommands(all);
+        AddCallCommands(all);
         return all;
     }();
     return table;

@@ -137,6 +137,24 @@ Outcome Read(Execution& ex, const Command& command) {
     const Outcome sim = SimReady(ex);
     return sim.kind != Outcome::kOk ? sim : Outcome::Cms(kCmsBadIndex);
 }
+// Only the SIM holds messages, and it is always empty.
+Outcome Storage(Execution& ex, const Command& command) {
+    if (command.form == Form::kTest) {
+        ex.lines.push_back("+CPMS: (\"SM\"),(\"SM\"),(\"SM\")");
+        return Outcome::Ok();
+    }
+    const Outcome sim = SimReady(ex);
+    if (sim.kind != Outcome::kOk) return sim;
+    if (command.form == Form::kRead) {
+        ex.lines.push_back("+CPMS: \"SM\",0,20,\"SM\",0,20,\"SM\",0,20");
+        return Outcome::Ok();
+    }
+    if (command.form != Form::kSet) return Outcome::Cms(kCmsNotAllowed);
+    for (const std::string& memory : SplitArgs(command.args))
+        if (Unquote(memory) != "SM") return Outcome::Cms(kCmsNotAllowed);
+    ex.lines.push_back("+CPMS: 0,20,0,20,0,20");
+    return Outcome::Ok();
+}
 }  // namespace
 
 void AddSmsCommands(CommandTable& table) {
@@ -149,8 +167,7 @@ void AddSmsCommands(CommandTable& table) {
     table["+CMGR"] = Read;
     table["+CMGD"] = [](Execution& ex, const Command&) { return SimReady(ex); };
     table["+CSMS"] = Fixed("+CSMS: 0,1,1,1", "+CSMS: (0)");
-    table["+CPMS"] =
-        Fixed("+CPMS: \"SM\",0,20,\"SM\",0,20,\"SM\",0,20", "+CPMS: (\"SM\"),(\"SM\"),(\"SM\")");
+    table["+CPMS"] = Storage;
     table["+CSMP"] = Fixed("+CSMP: 17,167,0,0", "");
     table["+CSDH"] = Fixed("+CSDH: 0", "+CSDH: (0,1)");
 }

@@ -56,6 +56,8 @@ struct ModemState {
     std::map<int, PdpContext> contexts;
     int next_message_reference = 1;
     int cfun = 1;
+    int crc = 0;            // extended ring reports
+    int cusd = 0;           // network-initiated USSD shown
     std::string last_line;  // for A/
 };
 

@@ -1,0 +1,55 @@
+// A real-time event loop on poll(): timers, posted events and readable descriptors, one thread.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "engine/event_loop.h"
+
+namespace modemdiag::sim {
+
+class PollLoop : public EventLoop {
+public:
+    PollLoop();
+    ~PollLoop() override;
+    PollLoop(const PollLoop&) = delete;
+    PollLoop& operator=(const PollLoop&) = delete;
+
+    Millis Now() const override;  // since the loop was made
+    std::unique_ptr<Timer> CreateTimer(std::function<void()> on_tick) override;
+    void Post(std::function<void()> event) override;
+    void BlockFor(Millis wait) override;
+
+    // Calls `on_readable` on the loop thread whenever `fd` has data; one handler per descriptor.
+    void Watch(int fd, std::function<void()> on_readable);
+    void Unwatch(int fd);
+    // Serves until *stop becomes non-zero (a signal handler sets it).
+    void Run(const volatile std::sig_atomic_t* stop);
+    // Serves for `span` of real time, for tests.
+    void RunFor(Millis span);
+
+private:
+    class PollTimer;
+    struct Key {
+        Millis due;
+        std::uint64_t order;
+        bool operator<(const Key& other) const {
+            return due != other.due ? due < other.due : order < other.order;
+        }
+    };
+    Key Schedule(Millis due, std::function<void()> event);
+    void Cancel(const Key& key) { queue_.erase(key); }
+    void RunOnce(Millis longest_wait);
+
+    std::chrono::steady_clock::time_point start_;
+    std::uint64_t next_order_ = 0;
+    std::map<Key, std::function<void()>> queue_;
+    std::map<int, std::function<void()>> watches_;
+    std::shared_ptr<bool> alive_;
+};
+
+}  // namespace modemdiag::sim
