@@ -180,7 +180,9 @@ void Modem::Execute(const std::string& body) {
         ex.start_search = [this] { StartSearch(); };
         ex.drop_registration = [this] { DropRegistration(); };
         ex.clock_text = [this] { return ClockText(); };
+        executing_ = true;
         outcome = handler->second(ex, command);
+        executing_ = false;
         reply += InformationText(ex.lines, state_.active);
         if (ex.after_ok) after_ok.push_back(ex.after_ok);
         if (outcome.kind == Outcome::kPrompt) {
@@ -190,6 +192,7 @@ void Modem::Execute(const std::string& body) {
             message_text_.clear();
             mode_ = Mode::kMessageText;
             Send(reply + "\r\n> ", scenario_.latency);
+            if (!held_reports_.empty()) Send(std::exchange(held_reports_, {}), Millis{0});
             return;
         }
     }
@@ -199,6 +202,7 @@ void Modem::Execute(const std::string& body) {
     Send(reply, scenario_.latency, [after_ok] {
         for (const auto& action : after_ok) action();
     });
+    if (!held_reports_.empty()) Send(std::exchange(held_reports_, {}), Millis{0});
 }
 
 void Modem::SubmitMessage() {
@@ -239,10 +243,18 @@ void Modem::SetRegStat(int stat) {
         if (presentation == 0) return;
         std::string text = std::string(prefix) + std::to_string(shown);
         if (presentation == 2 && Registered(shown)) text += location;
-        Send(Unsolicited(text, state_.active), Millis{0});
+        Report(text);
     };
     report("+CREG: ", state_.active.creg_mode, stat);
     if (state_.attached) report("+CGREG: ", state_.active.cgreg_mode, stat);
+}
+
+void Modem::Report(const std::string& text) {
+    if (executing_) {
+        held_reports_ += Unsolicited(text, state_.active);
+    } else {
+        Send(Unsolicited(text, state_.active), Millis{0});
+    }
 }
 
 void Modem::ScheduleNoise() {

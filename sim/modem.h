@@ -54,6 +54,7 @@ private:
     void DropRegistration();
     void SetRegStat(int stat);
     void ScheduleNoise();
+    void Report(const std::string& text);
 
     void Send(std::string bytes, Millis delay, std::function<void()> then = {});
     void Flush();
@@ -79,6 +80,8 @@ private:
     std::unique_ptr<Timer> output_timer_;
     std::list<std::unique_ptr<Timer>> timers_;
     std::vector<std::unique_ptr<Timer>> spent_;  // fired one-shots, freed outside their ticks
+    bool executing_ = false;
+    std::string held_reports_;  // unsolicited codes raised while a line runs go after its result
     std::string transcript_;
 };
 
