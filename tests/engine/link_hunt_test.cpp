@@ -91,3 +91,32 @@ TEST_F(EngineTest, ACooperatingDeviceOnTheDutsPortIsGivenUpWithItsOwnBox) {
 
 }  // namespace
 }  // namespace modemdiag
+
+namespace modemdiag {
+namespace {
+
+using testing_support::EngineTest;
+
+TEST_F(EngineTest, TheHiddenConnectButtonsToggleTheirLinks) {
+    run().DutPort.SetDefault();
+    engine->btnConnMdm0_Click();
+    EXPECT_EQ(form().btnConnMdm0.Caption, "Disconnect");
+    loop.RunPending();
+    EXPECT_EQ(DutText(),
+              "\x1b"
+              "ATE1+CMEE=1;&W\r");
+    engine->btnConnMdm0_Click();
+    EXPECT_EQ(form().btnConnMdm0.Caption, "Connect");
+    EXPECT_FALSE(comm0.PortOpen());
+
+    run().CdPort.SetDefault();
+    run().CdPort.PortNo = 9;  // nothing there
+    engine->btnConnMdm1_Click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "Cooperating Device");
+    EXPECT_EQ(dialogs.boxes[0].text, "Error 8002: Invalid Port Number");
+    EXPECT_EQ(form().btnConnMdm1.Caption, "Connect");
+}
+
+}  // namespace
+}  // namespace modemdiag
