@@ -12,6 +12,7 @@
 #include "engine/component_error.h"
 #include "engine/event_loop.h"
 #include "engine/test_run.h"
+#include "gprs/gprs_commands.h"
 #include "serial/mscomm.h"
 #include "ui/dialogs.h"
 #include "ui/frm_main.h"
@@ -40,6 +41,7 @@ struct EngineHooks {
     std::function<void(const std::string& path, const std::string& report)> show_result;
     std::function<void(std::string_view text)> command_traffic;  // frmUDSet.txtCommData
     std::string default_ping_host = "www.zolv.com";
+    GprsCommands gprs_commands;  // the program fills it with GprsCommandsFromEnvironment
 };
 
 class modTest {
@@ -120,6 +122,8 @@ private:
     void ClearResultPanel();
     void DeleteStaleResultFiles();
     std::string SimNumber() const;
+    void JudgePing();
+    void EndGprsTest(std::string_view code);
 
     Environment env_;
 };

@@ -1,14 +1,192 @@
-// The GPRS steps. Dial-up, ping and hang-up need the console command runner; until it is in
-// place they change nothing, so a run with "GPRS Ping Test" ticked halts and is stopped by hand.
+// The GPRS steps: release the DUT's port, dial the pppd peer through it, ping over the link,
+// hang up, and hand over to the settings query. Ping and hang-up run in the background; their
+// result files are judged at the next tick.
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
 #include "engine/mod_test.h"
+#include "engine/operator_text.h"
+#include "gprs/dos_outputs.h"
+#include "gprs/gprs_verdicts.h"
+#include "gprs/ping_address.h"
+#include "gprs/process_runner.h"
 
 namespace modemdiag {
 
-void modTest::GprsDialup() {}
-void modTest::GprsPing(std::int16_t) {}
-void modTest::GprsHangup(std::int16_t) {}
-void modTest::GprsDialupTick() {}
-void modTest::GprsPingTick() {}
-void modTest::GprsHangupTick() {}
+namespace {
+
+constexpr std::string_view kDutTitle = "Device under test";
+
+// Starts a command without waiting; one that cannot start is a failure of the statement.
+void Launch(ProcessRunner* runner, const CommandArgs& args, const std::string& output_path) {
+    StartResult result{StartFailure::kNotStarted, ENOENT};
+    if (runner != nullptr) result = runner->Start(args, output_path);
+    if (result.failure == StartFailure::kNotStarted) {
+        throw ComponentError(kErrFileNotFound, "File or command not found");
+    }
+    if (result.failure == StartFailure::kOutputFile) {
+        throw ComponentError(kErrPathFileAccess, "Path/File access error");
+    }
+}
+
+// The result file of a ping that was never sent: judged as no reply, and the log says why. The
+// old file goes first, so that a ping still running from before cannot write into this one.
+void WriteNotPinged(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << kNotPinged << "the address is neither a host name nor an IP address.\r\n";
+    file.close();
+    if (file.fail()) throw ComponentError(kErrPathFileAccess, "Path/File access error");
+}
+
+// The log is CR LF text; pppd ends its lines with LF alone.
+std::string WithCrLf(std::string_view text) {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) lines += '\r';
+        lines += text[i];
+    }
+    return lines;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
+
+}  // namespace
+
+void modTest::GprsDialupTick() {
+    // The dial-up needs the DUT's port: close it and try again at the next tick.
+    if (MSComm0().PortOpen()) {
+        Attempt([&] { MSComm0().SetPortOpen(false); });
+        return;
+    }
+    form.tmrGPRSDialup.SetEnabled(false);
+    RunStep("bGPRSDialup");
+}
+
+void modTest::GprsPingTick() {
+    form.tmrGPRSPing.SetEnabled(false);
+    RunStep("bPing");
+}
+
+void modTest::GprsHangupTick() {
+    form.tmrGPRSHangup.SetEnabled(false);
+    RunStep("bGPRSHangup");
+}
+
+void modTest::GprsDialup() {
+    DOSOutputs dos(dialogs(), env_.processes);
+    dos.SetTimeBound(hooks.gprs_commands.dial_time_bound);
+    dos.SetCommandLine(ExpandCommand(hooks.gprs_commands.dial, kDialupEntry));
+    dos.ExecuteCommand();  // blocks until pppd has brought the link up or given up
+    std::string output = dos.Outputs();
+    std::erase(output, '\0');
+    run.sGprsLog = WithCrLf(output);
+    if (DialSucceeded(dos.LastEnd(), dos.LastExitCode(), output)) {
+        form.lblStatus.Caption = "Ping user defined address ...";
+        ntf.SetMessage("Ping user defined address ...");
+        form.tmrGPRSPing.SetInterval(Millis{5000});
+        form.tmrGPRSPing.SetEnabled(true);
+    } else {
+        EndGprsTest("0061");
+    }
+}
+
+void modTest::GprsPing(std::int16_t phase) {
+    try {
+        if (phase == 0) {
+            // The address is one argument of its own, and only a host name or an IP literal:
+            // anything else, the empty text included, is a ping without reply.
+            if (IsPingAddress(run.sPingAddr)) {
+                Launch(env_.processes,
+                       ExpandCommand(hooks.gprs_commands.ping, kDialupEntry, run.sPingAddr),
+                       run.sGprsResultFile[1]);
+            } else {
+                WriteNotPinged(run.sGprsResultFile[1]);
+            }
+            form.tmrGPRSPing.SetInterval(Millis{20000});
+            form.tmrGPRSPing.SetEnabled(true);
+        } else if (phase == 1) {
+            JudgePing();
+        }
+    } catch (const ComponentError& error) {
+        // No timer is started: the run halts here, with the link hung up, until "Stop Test".
+        dialogs().Warning(ErrorBoxText(error), kDutTitle);
+        Attempt([&] {
+            Launch(env_.processes, ExpandCommand(hooks.gprs_commands.hangup, kDialupEntry),
+                   run.sGprsResultFile[2]);
+        });
+    }
+}
+
+void modTest::JudgePing() {
+    const std::string& path = run.sGprsResultFile[1];
+    if (!FileExists(path)) return;  // no timer runs on: the run halts
+    run.FileCtl.FilePath = path;
+    run.FileCtl.OpenFileForRead();
+    run.sPingOutput = run.FileCtl.ReadFile();
+    run.FileCtl.CloseFile();
+    run.sGprsLog += "\r\n" + run.sPingOutput;
+
+    const std::string typed = TrimSpaces(form.txtPing.Text);
+    const std::string& fallback = hooks.default_ping_host;
+    if (!PingGotReply(run.sPingOutput)) {
+        // An address edited during the run gets no second chance.
+        if (typed == run.sPingAddr && run.sPingAddr != fallback) {
+            form.lblStatus.Caption = "Ping " + fallback + " ...";
+            run.sPingAddr = fallback;
+            run.iPingPhase = 0;
+            form.tmrGPRSPing.SetEnabled(true);  // still at 20000 ms
+        } else {
+            EndGprsTest("0062");
+        }
+    } else if (run.sPingAddr == fallback && typed != fallback) {
+        EndGprsTest("0063");  // the link works; the operator's address does not answer
+    } else {
+        EndGprsTest({});
+    }
+}
+
+// The verdict of the GPRS row: an empty code is a pass. The link is hung up either way.
+void modTest::EndGprsTest(std::string_view code) {
+    ResetTestState();
+    if (code.empty()) {
+        ShowPass(form.lblGPRS, form.prgGPRS);  // the status line keeps its text
+    } else {
+        MarkFailure(form.lblGPRS, code);
+        Fill(form.prgGPRS);
+    }
+    ntf.SetMessage("Disconnecting GPRS ...");
+    form.tmrGPRSHangup.SetInterval(Millis{3000});
+    form.tmrGPRSHangup.SetEnabled(true);
+}
+
+void modTest::GprsHangup(std::int16_t phase) {
+    const std::string& path = run.sGprsResultFile[2];
+    if (phase == 0) {
+        Attempt([&] {
+            Launch(env_.processes, ExpandCommand(hooks.gprs_commands.hangup, kDialupEntry), path);
+        });
+        form.tmrGPRSHangup.SetInterval(Millis{15000});
+        form.tmrGPRSHangup.SetEnabled(true);
+        return;
+    }
+    if (phase != 1 || !FileExists(path)) return;
+    form.tmrGPRSHangup.SetEnabled(false);
+    std::string output;  // never part of the log
+    Attempt([&] {
+        run.FileCtl.FilePath = path;
+        run.FileCtl.OpenFileForRead();
+    });
+    Attempt([&] { output = run.FileCtl.ReadFile(); });
+    Attempt([&] { run.FileCtl.CloseFile(); });
+    // Without a hang-up that is known to have worked the port stays with pppd: the run halts.
+    if (HangupSucceeded(output)) form.tmrStartSet.SetEnabled(true);
+}
 
 }  // namespace modemdiag

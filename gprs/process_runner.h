@@ -1,0 +1,60 @@
+// Console commands as the GPRS test runs them: to their end with the output captured, or started
+// in the background with the output going to a file.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace modemdiag {
+
+using CommandArgs = std::vector<std::string>;  // the program, then its arguments, never a shell
+
+enum class CommandEnd {
+    kExited,      // ended by itself; the exit code says how
+    kSignalled,   // ended by a signal that did not come from the runner
+    kTimedOut,    // still running at the time bound: ended by the runner, the output so far kept
+    kPipeFailed,  // no pipe for its output: not started
+    kNotStarted,  // the program cannot be found or run
+};
+
+struct CommandResult {
+    CommandEnd end = CommandEnd::kNotStarted;
+    int exit_code = -1;    // kExited only
+    int error_number = 0;  // the errno of kPipeFailed and kNotStarted
+    std::string output;    // standard output and standard error, in the order written
+};
+
+enum class StartFailure {
+    kNone,
+    kNotStarted,  // the program cannot be found or run
+    kOutputFile,  // the output file cannot be created
+};
+
+struct StartResult {
+    StartFailure failure = StartFailure::kNone;
+    int error_number = 0;  // errno
+    bool Started() const { return failure == StartFailure::kNone; }
+};
+
+class ProcessRunner {
+public:
+    virtual ~ProcessRunner() = default;
+    // Runs `args` and returns once its output has ended and it has exited. A command still
+    // running after `bound` is ended, politely first, with everything it runs.
+    virtual CommandResult Run(const CommandArgs& args, std::chrono::milliseconds bound) = 0;
+    // Starts `args` and returns at once. A new file at `output_path` (an older one of that name
+    // is removed first) receives the command's standard output and standard error and, once the
+    // command has ended, its ExitLine. When the command cannot be started, no file is left there.
+    virtual StartResult Start(const CommandArgs& args, const std::string& output_path) = 0;
+};
+
+// The last line of a started command's file: "[exit status 0]" or "[ended by signal 15]".
+std::string ExitLine(bool exited, int number);
+// The exit status that the last line of `text` records; none when the command is still running
+// or was ended by a signal.
+std::optional<int> RecordedExitStatus(std::string_view text);
+
+}  // namespace modemdiag
