@@ -52,6 +52,13 @@ std::string WithCrLf(std::string_view text) {
     return lines;
 }
 
+// A result file as the text-file object reads it, with CR LF line ends: the lone LF of each ping
+// line becomes CR LF, and the CR LF the object adds after a last LF-ended line is dropped.
+std::string CrLfFileText(std::string_view text) {
+    if (text.ends_with("\n\r\n") && !text.ends_with("\r\n\r\n")) text.remove_suffix(2);
+    return WithCrLf(text);
+}
+
 bool FileExists(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::exists(path, ignored);
@@ -129,7 +136,7 @@ void modTest::JudgePing() {
     if (!FileExists(path)) return;  // no timer runs on: the run halts
     run.FileCtl.FilePath = path;
     run.FileCtl.OpenFileForRead();
-    run.sPingOutput = run.FileCtl.ReadFile();
+    run.sPingOutput = CrLfFileText(run.FileCtl.ReadFile());
     run.FileCtl.CloseFile();
     run.sGprsLog += "\r\n" + run.sPingOutput;
 

@@ -1,0 +1,289 @@
+// The GPRS test on virtual time with real processes: release the port, dial, ping with its
+// fallback, hang up, and the settings query that follows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/gprs/gprs_engine_fixture.h"
+
+namespace modemdiag {
+namespace {
+
+using testing_support::EngineTest;
+using testing_support::GprsEngineTest;
+using testing_support::GprsFixture;
+
+// Attach at 0; the open port closed at 10 s; dial at 20 s; first ping at 25 s, judged at 45 s;
+// a fallback ping started at 65 s, judged at 85 s; hang-up 3 s after the verdict, judged 15 s
+// later; the settings query 3 s after that.
+constexpr Millis kFirstPingJudged{45000};
+constexpr Millis kFallbackRound{40000};
+constexpr Millis kHangupToQuery{3000 + 15000 + 3000};
+
+struct PingCase {
+    const char* name;
+    const char* typed;         // txtPing
+    const char* default_host;  // DefaultPingHost
+    const char* ping;          // the ping command's template
+    std::vector<std::string> pinged;
+    int rounds;        // 2: the default host had its turn, pinged or not
+    const char* code;  // empty: "Pass"
+};
+
+const PingCase kPingCases[] = {
+    {"OperatorAddressAnswers",
+     "10.0.0.1",
+     "www.zolv.com",
+     "ping_ok.sh %ADDR%",
+     {"10.0.0.1"},
+     1,
+     ""},
+    {"PartialLossIsAReply",
+     "host-1.example.net",
+     "www.zolv.com",
+     "ping_partial.sh %ADDR%",
+     {"host-1.example.net"},
+     1,
+     ""},
+    {"TypedWithSpacesIsTrimmed",
+     "  10.0.0.1 ",
+     "www.zolv.com",
+     "ping_ok.sh %ADDR%",
+     {"10.0.0.1"},
+     1,
+     ""},
+    {"OnlyTheDefaultHostAnswers",
+     "10.0.0.1",
+     "www.zolv.com",
+     "ping_only_answers.sh www.zolv.com %ADDR%",
+     {"10.0.0.1", "www.zolv.com"},
+     2,
+     "0063"},
+    {"NeitherAnswers",
+     "10.0.0.1",
+     "www.zolv.com",
+     "ping_no_reply.sh %ADDR%",
+     {"10.0.0.1", "www.zolv.com"},
+     2,
+     "0062"},
+    {"TheDefaultHostTypedGetsNoSecondPing",
+     "www.zolv.com",
+     "www.zolv.com",
+     "ping_no_reply.sh %ADDR%",
+     {"www.zolv.com"},
+     1,
+     "0062"},
+    {"AnIpv6LiteralIsPinged",
+     "2001:db8::1",
+     "www.zolv.com",
+     "ping_ok.sh %ADDR%",
+     {"2001:db8::1"},
+     1,
+     ""},
+    // Nothing is pinged for these: the address counts as one that got no reply.
+    {"EmptyAddressFallsBack", "", "www.zolv.com", "ping_ok.sh %ADDR%", {"www.zolv.com"}, 2, "0063"},
+    {"AnOptionIsNoAddress", "-f", "www.zolv.com", "ping_ok.sh %ADDR%", {"www.zolv.com"}, 2, "0063"},
+    {"ShellTextIsNoAddress",
+     "10.0.0.1;reboot",
+     "www.zolv.com",
+     "ping_ok.sh %ADDR%",
+     {"www.zolv.com"},
+     2,
+     "0063"},
+    {"NeitherAddressUsable", "", "-x", "ping_ok.sh %ADDR%", {}, 2, "0062"},
+};
+
+class PingVerdictTest : public GprsEngineTest, public testing::WithParamInterface<PingCase> {};
+
+TEST_P(PingVerdictTest, JudgesTheRowThenHangsUpAndQueriesTheSettings) {
+    const PingCase& c = GetParam();
+    engine->hooks.default_ping_host = c.default_host;
+    UseCommands("dial_ok.sh", c.ping, "hangup_ok.sh");
+    StartGprsTest(c.typed);
+    Advance(kFirstPingJudged + kFallbackRound * (c.rounds - 1));
+
+    EXPECT_EQ(PingedAddresses(), c.pinged);
+    const std::string code = c.code;
+    EXPECT_EQ(form().lblGPRS.Caption, code.empty() ? "Pass" : "Fail");
+    EXPECT_EQ(form().lblGPRS.BackColor, code.empty() ? kGreen : kRed);
+    EXPECT_EQ(form().prgGPRS.Value, form().prgGPRS.Max);
+    EXPECT_EQ(run().sErrorCodes, code.empty() ? "" : code + "\r\n");
+    if (!code.empty()) {
+        EXPECT_EQ(ShownStatus(), "Test fail: Error " + code + " ...");
+    }
+    EXPECT_EQ(engine->ntf.lblMsg.Caption, "Disconnecting GPRS ...");
+
+    Advance(kHangupToQuery);
+    EXPECT_EQ(run().sCurStep, "bSet");
+    EXPECT_TRUE(comm0.PortOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, PingVerdictTest, testing::ValuesIn(kPingCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(GprsEngineTest, APassingTestFollowsItsTimeline) {
+    StartGprsTest("10.0.0.1");
+    Advance(Millis{10000});
+    EXPECT_FALSE(comm0.PortOpen());  // released for pppd
+    EXPECT_TRUE(runner.runs.empty());
+    Advance(Millis{10000});
+    ASSERT_EQ(runner.runs.size(), 1u);
+    EXPECT_EQ(runner.runs[0].at, Millis{20000});
+    EXPECT_EQ(runner.runs[0].args, CommandArgs{GprsFixture("dial_ok.sh")});
+    EXPECT_EQ(ShownStatus(), "Ping user defined address ...");
+    EXPECT_EQ(engine->ntf.lblMsg.Caption, "Ping user defined address ...");
+
+    Advance(Millis{5000 + 20000 + 3000 + 15000 + 3000});
+    ASSERT_EQ(runner.starts.size(), 2u);
+    EXPECT_EQ(runner.starts[0].at, Millis{25000});
+    EXPECT_EQ(runner.starts[0].args, (CommandArgs{GprsFixture("ping_ok.sh"), "10.0.0.1"}));
+    EXPECT_EQ(runner.starts[1].at, Millis{48000});
+    EXPECT_EQ(runner.starts[1].args, CommandArgs{GprsFixture("hangup_ok.sh")});
+    EXPECT_EQ(form().lblGPRS.Caption, "Pass");
+    EXPECT_TRUE(run().sErrorCodes.empty());
+
+    // 66 s: the DUT's port again, its notification gone, the settings query under way.
+    EXPECT_TRUE(comm0.PortOpen());
+    EXPECT_FALSE(engine->ntf.Loaded);
+    EXPECT_TRUE(IsWaiting(run().bSet));
+    Advance(Millis{500});
+    EXPECT_EQ(DutCommands().back(), "ATI");
+}
+
+TEST_F(GprsEngineTest, ThePppPeerIsDialledAndHungUpByName) {
+    engine->hooks.gprs_commands = GprsCommands{};
+    EXPECT_EQ(ExpandCommand(engine->hooks.gprs_commands.dial, kDialupEntry),
+              (CommandArgs{"pppd", "call", "zolvgprs", "updetach"}));
+    EXPECT_EQ(ExpandCommand(engine->hooks.gprs_commands.hangup, kDialupEntry),
+              (CommandArgs{"poff", "zolvgprs"}));
+    EXPECT_EQ(ExpandCommand(engine->hooks.gprs_commands.ping, kDialupEntry, "10.0.0.1"),
+              (CommandArgs{"ping", "-c", "4", "10.0.0.1"}));
+}
+
+TEST_F(GprsEngineTest, AClosedPortIsDialledAtTheFirstTick) {
+    StartGprsTest("10.0.0.1");
+    comm0.SetPortOpen(false);
+    Advance(Millis{10000});
+    ASSERT_EQ(runner.runs.size(), 1u);
+    EXPECT_EQ(runner.runs[0].at, Millis{10000});
+}
+
+TEST_F(GprsEngineTest, AFailedDialIs0061AndIsStillHungUp) {
+    UseCommands("dial_fail.sh", "ping_ok.sh %ADDR%", "hangup_ok.sh");
+    StartGprsTest("10.0.0.1");
+    Advance(Millis{20000});
+    EXPECT_EQ(form().lblGPRS.Caption, "Fail");
+    EXPECT_EQ(ShownStatus(), "Test fail: Error 0061 ...");
+    EXPECT_EQ(run().sErrorCodes, "0061\r\n");
+    EXPECT_EQ(run().sGprsLog,
+              "Script /usr/sbin/chat -v -f /etc/chatscripts/zolvgprs finished (pid 4242), "
+              "status = 0x3\r\nConnect script failed\r\n");
+    EXPECT_EQ(engine->ntf.lblMsg.Caption, "Disconnecting GPRS ...");
+
+    Advance(Millis{3000 + 15000 + 3000});
+    EXPECT_TRUE(PingedAddresses().empty());
+    ASSERT_EQ(runner.starts.size(), 1u);
+    EXPECT_EQ(runner.starts[0].at, Millis{23000});
+    EXPECT_EQ(run().sCurStep, "bSet");
+}
+
+TEST_F(GprsEngineTest, ADialThatHangsIsEndedAtItsBoundAndFails) {
+    UseCommands("dial_hangs.sh", "ping_ok.sh %ADDR%", "hangup_ok.sh");
+    engine->hooks.gprs_commands.dial_time_bound = Millis{1000};
+    StartGprsTest("10.0.0.1");
+    Advance(Millis{20000});
+    EXPECT_EQ(run().sErrorCodes, "0061\r\n");
+    EXPECT_EQ(run().sGprsLog, "Serial connection established.\r\n");  // what it said in time
+}
+
+TEST_F(GprsEngineTest, TheLogHoldsTheDialAndEachJudgedPingButNoHangup) {
+    UseCommands("dial_ok.sh", "ping_no_reply.sh %ADDR%", "hangup_never.sh");
+    StartGprsTest("10.0.0.1");
+    Advance(kFirstPingJudged + kFallbackRound + kHangupToQuery);
+    const auto ping_output = [](const std::string& address) {
+        return "PING " + address + " (10.1.1.1) 56(84) bytes of data.\r\n\r\n--- " + address +
+               " ping statistics ---\r\n4 packets transmitted, 0 received, 100% packet loss, "
+               "time 3060ms\r\n[exit status 1]\r\n";
+    };
+    EXPECT_EQ(run().sGprsLog,
+              "Serial connection established.\r\nUsing interface ppp0\r\n"
+              "Connect: ppp0 <--> /dev/ttyUSB0\r\nlocal  IP address 10.64.64.64\r\n"
+              "remote IP address 10.112.112.112\r\n"
+              "\r\n" +
+                  ping_output("10.0.0.1") + "\r\n" + ping_output("www.zolv.com"));
+    EXPECT_EQ(run().sPingOutput, ping_output("www.zolv.com"));
+    EXPECT_EQ(run().sGprsLog.find("HANGUP-OUTPUT"), std::string::npos);
+}
+
+TEST_F(GprsEngineTest, AHangupThatNeverSucceedsLeavesTheRunHalted) {
+    UseCommands("dial_ok.sh", "ping_ok.sh %ADDR%", "hangup_never.sh");
+    StartGprsTest("10.0.0.1");
+    Advance(kFirstPingJudged + kHangupToQuery);
+    EXPECT_EQ(run().sCurStep, "bGPRSHangup");
+    EXPECT_FALSE(AnyStepTimerRunning());
+    EXPECT_EQ(form().btnTest.Caption, "Stop Test");
+    EXPECT_TRUE(engine->ntf.Visible);
+    Advance(Millis{60000});
+    EXPECT_EQ(run().sCurStep, "bGPRSHangup");
+    EXPECT_TRUE(results.empty());  // no log written
+}
+
+TEST_F(GprsEngineTest, APingResultGoneAtItsJudgementHaltsTheRun) {
+    StartGprsTest("10.0.0.1");
+    Advance(Millis{25000});
+    std::filesystem::remove(run().sGprsResultFile[1]);
+    Advance(Millis{20000});
+    EXPECT_EQ(form().lblGPRS.Caption, "...");
+    EXPECT_FALSE(AnyStepTimerRunning());
+    EXPECT_EQ(runner.starts.size(), 1u);  // no hang-up either
+}
+
+TEST_F(GprsEngineTest, AnUnreadablePingResultIsABoxAndAHangupWithoutTimer) {
+    StartGprsTest("10.0.0.1");
+    Advance(Millis{25000});
+    const std::string& path = run().sGprsResultFile[1];
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);  // there, but no file to read
+    Advance(Millis{20000});
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::kWarning);
+    EXPECT_EQ(dialogs.boxes[0].title, "Device under test");
+    EXPECT_TRUE(dialogs.boxes[0].text.starts_with("Error ")) << dialogs.boxes[0].text;
+    ASSERT_EQ(runner.starts.size(), 2u);
+    EXPECT_EQ(runner.starts[1].args, CommandArgs{GprsFixture("hangup_ok.sh")});
+    EXPECT_FALSE(AnyStepTimerRunning());
+    EXPECT_EQ(form().lblGPRS.Caption, "...");
+}
+
+TEST_F(GprsEngineTest, APingThatCannotStartIsABoxAndAHangupWithoutTimer) {
+    engine->hooks.gprs_commands.ping = "/nonexistent/ping %ADDR%";
+    StartGprsTest("10.0.0.1");
+    Advance(Millis{25000});
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Error 53: File or command not found");
+    EXPECT_EQ(dialogs.boxes[0].title, "Device under test");
+    ASSERT_EQ(runner.starts.size(), 2u);
+    EXPECT_EQ(runner.starts[1].args, CommandArgs{GprsFixture("hangup_ok.sh")});
+    EXPECT_FALSE(AnyStepTimerRunning());
+}
+
+// Without a process runner nothing can be started: the dial fails with its box and 0061, and
+// the hang-up, which leaves no result, halts the run.
+TEST_F(EngineTest, WithoutAProcessRunnerTheDialFailsAndTheRunHalts) {
+    form().btnTest.Caption = "Stop Test";
+    form().txtAPN.Text = "internet";
+    IssueStep("bGPRS");
+    Advance(Millis{20000});
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::kError);
+    EXPECT_EQ(dialogs.boxes[0].text, "File or command not found");
+    EXPECT_EQ(dialogs.boxes[0].title, kAppTitle);
+    EXPECT_EQ(run().sErrorCodes, "0061\r\n");
+    Advance(Millis{3000 + 15000 + 3000});
+    EXPECT_EQ(run().sCurStep, "bGPRSHangup");
+    EXPECT_FALSE(form().tmrStartSet.Enabled());
+    EXPECT_EQ(form().btnTest.Caption, "Stop Test");
+}
+
+}  // namespace
+}  // namespace modemdiag
