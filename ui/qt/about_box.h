@@ -1,0 +1,24 @@
+// frmAbout: the application's title, version, what it is for, and the maker's rights.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+namespace modemdiag {
+
+struct AppVersion {
+    int major, minor, revision;
+};
+inline constexpr AppVersion kAppVersion{1, 0, 1};
+
+// "Version 1.0.1": plain decimal numbers, no leading zeros.
+QString VersionLine(const AppVersion& version);
+
+class AboutBox : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit AboutBox(QWidget* owner);
+};
+
+}  // namespace modemdiag

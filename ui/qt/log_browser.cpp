@@ -1,0 +1,135 @@
+#include "ui/qt/log_browser.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+
+#include "ui/qt/result_window.h"
+#include "ui/qt/widget_kit.h"
+#include "ui/qt/xp_button.h"
+
+namespace modemdiag {
+
+namespace {
+
+XPButton* AddButton(QWidget& parent, const char* name, const char* caption, int top) {
+    auto* button = new XPButton(&parent);
+    button->setObjectName(name);
+    button->SetCaption(caption);
+    button->SetColorStyle(2);
+    Place(*button, 3300, top, 750, 390);
+    return button;
+}
+
+}  // namespace
+
+LogBrowser::LogBrowser(modTest& engine, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), engine_(engine) {
+    setObjectName("frmLogTst");
+    setWindowTitle("Test Logs");
+    setFont(WindowFont());
+    setFixedSize(Px(4245), Px(5520));
+    fLstLogs_ = new QListWidget(this);
+    fLstLogs_->setObjectName("fLstLogs");
+    Place(*fLstLogs_, 120, 120, 3000, 5160);
+    connect(fLstLogs_, &QListWidget::itemDoubleClicked, this, &LogBrowser::OpenSelected);
+    connect(AddButton(*this, "btnOpen", "Open", 120), &XPButton::clicked, this,
+            &LogBrowser::OpenSelected);
+    connect(AddButton(*this, "btnDelete", "Delete", 600), &XPButton::clicked, this,
+            &LogBrowser::DeleteSelected);
+    connect(AddButton(*this, "btnClose", "Close", 4920), &XPButton::clicked, this,
+            &QDialog::accept);
+    show_log = [this](const std::string& path, const std::string& content) {
+        ResultWindow result(this);
+        result.Fill(ToQ(path), ToQ(content));
+        if (parentWidget() != nullptr) result.CentreOver(*parentWidget());
+        result.exec();
+    };
+    Reload();
+}
+
+void LogBrowser::Reload() {
+    const QString current =
+        fLstLogs_->currentItem() != nullptr ? fLstLogs_->currentItem()->text() : QString();
+    fLstLogs_->clear();
+    fLstLogs_->addItems(
+        QDir(ToQ(engine_.run.sLogDir)).entryList({"*.txt"}, QDir::Files, QDir::Name));
+    if (!current.isEmpty()) Select(current);
+}
+
+QStringList LogBrowser::Entries() const {
+    QStringList names;
+    for (int i = 0; i < fLstLogs_->count(); ++i) names << fLstLogs_->item(i)->text();
+    return names;
+}
+
+void LogBrowser::Select(const QString& name) {
+    const auto found = fLstLogs_->findItems(name, Qt::MatchExactly);
+    fLstLogs_->setCurrentItem(found.isEmpty() ? nullptr : found.front());
+}
+
+std::string LogBrowser::SelectedPath() {
+    const QListWidgetItem* item = fLstLogs_->currentItem();
+    if (item == nullptr || !item->isSelected()) return {};
+    sLogFilePath = engine_.run.sLogDir + FromQ(item->text());
+    return QFileInfo(ToQ(sLogFilePath)).isFile() ? sLogFilePath : std::string();
+}
+
+void LogBrowser::OpenSelected() {
+    const std::string path = SelectedPath();
+    if (path.empty()) return;
+    clsFileControl& file = engine_.run.FileCtl;
+    try {
+        file.FilePath = path;
+        file.OpenFileForRead();
+        sLogFileContent = file.ReadFile();
+        file.CloseFile();
+    } catch (const ComponentError& failure) {
+        Attempt([&] { file.CloseFile(); });
+        ReportFailure(failure);
+        return;
+    }
+    show_log(path, sLogFileContent);
+}
+
+void LogBrowser::DeleteSelected() {
+    const std::string path = SelectedPath();
+    if (path.empty()) return;
+    if (!engine_.dialogs().AskYesNo(
+            BoxIcon::kQuestion, "Are you sure you want to delete the selected file?", kAppTitle)) {
+        return;
+    }
+    try {
+        // The file delete takes * and ? as wildcards: a name holding them would take its
+        // neighbours with it, so such a file alone is removed by its exact name.
+        if (path.find_first_of("*?", engine_.run.sLogDir.size()) == std::string::npos) {
+            engine_.run.FileCtl.DeleteFile(path);
+        } else if (!QFile::remove(ToQ(path))) {
+            throw ComponentError(kErrPermissionDenied, "Permission denied");
+        }
+    } catch (const ComponentError& failure) {
+        ReportFailure(failure);
+    }
+    Reload();
+}
+
+void LogBrowser::ReportFailure(const ComponentError& failure) {
+    engine_.dialogs().Warning(ErrorBoxText(failure));
+}
+
+// Each activation, the return from the result window included, puts the browser back beside
+// the main window and re-reads the folder.
+bool LogBrowser::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        if (const QWidget* owner = parentWidget()) {
+            const QPoint corner = owner->frameGeometry().topLeft();
+            move(corner + QPoint(Px(210), Px(750)));
+        }
+        Reload();
+    }
+    return QDialog::event(event);
+}
+
+}  // namespace modemdiag

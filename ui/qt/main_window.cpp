@@ -1,0 +1,230 @@
+#include "ui/qt/main_window.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <cmath>
+
+#include "ui/qt/about_box.h"
+#include "ui/qt/log_browser.h"
+#include "ui/qt/ntf_window.h"
+#include "ui/qt/result_window.h"
+#include "ui/qt/user_guide_window.h"
+#include "ui/qt/widget_kit.h"
+#include "ui/qt/xp_button.h"
+
+namespace modemdiag {
+
+namespace {
+
+QGroupBox* AddFrame(QWidget& parent, const char* name, const char* caption, QRect twips) {
+    auto* frame = new QGroupBox(caption, &parent);
+    frame->setObjectName(name);
+    Place(*frame, twips.x(), twips.y(), twips.width(), twips.height());
+    return frame;
+}
+
+void SetBackground(QWidget& widget, const QColor& color) {
+    if (widget.palette().color(QPalette::Window) == color) return;
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, color);
+    widget.setPalette(palette);
+}
+
+void SetForeground(QWidget& widget, const QColor& color) {
+    if (widget.palette().color(QPalette::WindowText) == color) return;
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget.setPalette(palette);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(modTest& engine, DeviceOfEntry device_of, QString guide_path,
+                       QWidget* parent)
+    : QMainWindow(parent),
+      engine_(engine),
+      device_of_(std::move(device_of)),
+      guide_path_(std::move(guide_path)) {
+    setObjectName("frmMain");
+    setWindowTitle(ToQ(std::string(kAppTitle)));
+    setWindowIcon(QIcon(":/icons/modem.svg"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
+
+    auto* client = new QWidget(this);
+    client->setObjectName("client");
+    client->setFixedSize(Px(9870), Px(6795));
+    setCentralWidget(client);
+    BuildStep1(*AddFrame(*client, "framStep1", "Step 1: DUT (Device Under Test) Settings",
+                         {120, 120, 5055, 1215}));
+    BuildStep2(
+        *AddFrame(*client, "framStep2", "Step 2: Optional Test settings", {120, 1440, 5055, 3375}));
+    BuildStep3(*AddFrame(*client, "framStep3", "Step 3: Test", {120, 4920, 5055, 1095}));
+    QGroupBox* panel = AddFrame(*client, "framTest", "", {5280, 120, 4455, 5895});
+    panel->setFont(WindowFont(true));
+    BuildResultPanel(*panel);
+    QGroupBox* status = AddFrame(*client, "framStatus", "", {120, 6000, 9615, 630});
+    status->setFont(WindowFont(true));
+    BuildStatusLine(*status);
+    BuildMenus();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    engine_.hooks.show_result = [this](const std::string& path, const std::string& report) {
+        ShowResult(path, report);
+    };
+    ntf_window_ = std::make_unique<NtfWindow>(engine_.ntf, this);
+    // After each batch of events, before the loop waits: whatever the engine changed is shown.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &MainWindow::Render);
+    }
+    Render();
+}
+
+MainWindow::~MainWindow() { engine_.hooks.show_result = nullptr; }
+
+void MainWindow::Render() {
+    for (const LabelView& view : labels_) RenderLabel(view);
+    for (const TextView& view : texts_) {
+        const QString text = ToQ(view.model->Text);
+        if (view.widget->text() != text) view.widget->setText(text);
+        view.widget->setEnabled(view.model->Enabled);
+    }
+    for (const BarView& view : bars_) {
+        view.widget->setRange(static_cast<int>(view.model->Min),
+                              static_cast<int>(std::lround(view.model->Max)));
+        view.widget->setValue(static_cast<int>(view.model->Value));
+    }
+    for (const CheckView& view : checks_) {
+        view.widget->setChecked(view.model->Value == 1);
+        view.widget->setEnabled(view.model->Enabled);
+    }
+    for (const ComboView& view : combos_) RenderCombo(view);
+    RenderButton(engine_.form.btnTest, *btn_test_);
+    RenderButton(engine_.form.btnViewLog, *btn_view_log_);
+    ntf_window_->Render();
+}
+
+void MainWindow::RenderLabel(const LabelView& view) {
+    QLabel& label = *view.widget;
+    const QString caption = ToQ(view.model->Caption);
+    if (label.text() != caption) label.setText(caption);
+    SetBackground(label, ToQColor(view.model->BackColor, label));
+    SetForeground(label, ToQColor(view.model->ForeColor, label));
+    const QString tip = ToQ(view.model->ToolTipText);
+    if (label.toolTip() != tip) label.setToolTip(tip);
+    if (view.auto_size) {
+        // Grows with its text; a right-aligned one grows to the left.
+        const int needed = label.fontMetrics().horizontalAdvance(caption) + 2;
+        const int width = std::max(needed, view.table_width);
+        const int left = view.right_edge >= 0 ? view.right_edge - width : label.x();
+        if (label.width() != width || label.x() != left) {
+            label.setGeometry(left, label.y(), width, label.height());
+        }
+    }
+}
+
+void MainWindow::RenderCombo(const ComboView& view) {
+    QComboBox& list = *view.widget;
+    const ComboBox& model = *view.model;
+    bool same = list.count() == static_cast<int>(model.List.size());
+    for (int i = 0; same && i < list.count(); ++i) {
+        same = list.itemText(i) == ToQ(model.List[static_cast<std::size_t>(i)]);
+    }
+    if (!same) {
+        const QSignalBlocker quiet(list);
+        list.clear();
+        for (const std::string& entry : model.List) {
+            list.addItem(ToQ(entry));
+            const std::string device = device_of_ ? device_of_(entry) : std::string();
+            if (!device.empty()) list.setItemData(list.count() - 1, ToQ(device), Qt::ToolTipRole);
+        }
+    }
+    if (list.currentIndex() != model.ListIndex) {
+        const QSignalBlocker quiet(list);
+        list.setCurrentIndex(model.ListIndex);
+    }
+    const QString tip = ToQ(model.ToolTipText);
+    if (list.toolTip() != tip) list.setToolTip(tip);
+    list.setEnabled(model.Enabled);
+}
+
+void MainWindow::RenderButton(const CommandButton& model, XPButton& widget) {
+    const QString caption = ToQ(model.Caption);
+    if (widget.Caption() != caption) widget.SetCaption(caption);
+    widget.setEnabled(model.Enabled);
+    const QString tip = ToQ(model.ToolTipText);
+    if (widget.toolTip() != tip) widget.setToolTip(tip);
+}
+
+void MainWindow::RunModal(QDialog& dialog) {
+    engine_.ntf.modal_window_open = true;
+    dialog.exec();
+    engine_.ntf.modal_window_open = false;
+}
+
+void MainWindow::OpenLogBrowser() {
+    LogBrowser browser(engine_, this);
+    RunModal(browser);
+}
+
+void MainWindow::OpenAbout() {
+    AboutBox about(this);
+    RunModal(about);
+}
+
+void MainWindow::OpenUserSettings() {
+    if (open_user_settings) open_user_settings();
+}
+
+// One guide window at a time: opening it again brings the open one forward.
+void MainWindow::OpenUserGuide() {
+    if (user_guide_ == nullptr) {
+        user_guide_ = new UserGuideWindow(guide_path_);
+        user_guide_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    user_guide_->show();
+    user_guide_->raise();
+    user_guide_->activateWindow();
+}
+
+void MainWindow::ShowResult(const std::string& path, const std::string& report) {
+    if (result_window_ == nullptr) result_window_ = std::make_unique<ResultWindow>(nullptr);
+    result_window_->Fill(ToQ(path), ToQ(report));
+    result_window_->CentreOver(*this);
+    result_window_->show();
+    result_window_->raise();
+}
+
+// The ports close and the program ends at once, even in the middle of a run: no log is written.
+void MainWindow::closeEvent(QCloseEvent* event) {
+    engine_.ClosePorts();
+    event->accept();
+    if (user_guide_ != nullptr) user_guide_->close();
+    if (result_window_ != nullptr) result_window_->hide();
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (centred_) return;
+    centred_ = true;
+    if (const QScreen* screen = this->screen()) {
+        const QRect frame = frameGeometry();
+        move(screen->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
+}
+
+}  // namespace modemdiag

@@ -1,0 +1,63 @@
+#include "ui/qt/ntf_window.h"
+
+#include <QFrame>
+#include <QLabel>
+
+#include "ui/qt/widget_kit.h"
+
+namespace modemdiag {
+
+NtfWindow::NtfWindow(const frmNtf& model, QWidget* owner)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      model_(model),
+      owner_(owner),
+      lblMsg_(nullptr) {
+    setObjectName("frmNtf");
+    setFont(WindowFont());
+    setFixedSize(Px(2685), Px(1200));
+    auto* frame = new QFrame(this);
+    frame->setObjectName("Frame1");
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    frame->setGeometry(rect());
+    lblMsg_ = new QLabel(this);
+    lblMsg_->setObjectName("lblMsg");
+    Place(*lblMsg_, 0, 503, 2685, 195);
+    lblMsg_->setAlignment(Qt::AlignCenter);
+    QPalette palette = lblMsg_->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    lblMsg_->setPalette(palette);
+    tmrBlinking_.setInterval(1000);
+    connect(&tmrBlinking_, &QTimer::timeout, this, &NtfWindow::Blink);
+}
+
+void NtfWindow::Blink() {
+    dark_ = !dark_;
+    Render();
+}
+
+QString NtfWindow::ShownText() const { return lblMsg_->text(); }
+
+void NtfWindow::Render() {
+    // Blinks from the moment it is loaded, hidden or not.
+    if (model_.Loaded != tmrBlinking_.isActive()) {
+        if (model_.Loaded) {
+            dark_ = false;
+            tmrBlinking_.start();
+        } else {
+            tmrBlinking_.stop();
+        }
+    }
+    const QString text = dark_ ? QString() : ToQ(model_.lblMsg.Caption);
+    if (lblMsg_->text() != text) lblMsg_->setText(text);
+    if (model_.Visible == isVisible()) return;
+    if (model_.Visible) {
+        if (owner_ != nullptr) {
+            move(owner_->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+        }
+        show();
+    } else {
+        hide();
+    }
+}
+
+}  // namespace modemdiag

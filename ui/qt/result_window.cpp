@@ -1,0 +1,113 @@
+#include "ui/qt/result_window.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <cstdlib>
+
+#include "ui/dialogs.h"
+#include "ui/qt/widget_kit.h"
+#include "ui/qt/xp_button.h"
+
+namespace modemdiag {
+
+namespace {
+
+std::string EnvOr(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+void InfoBackground(QWidget& widget) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
+    palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
+    widget.setPalette(palette);
+}
+
+}  // namespace
+
+std::string SupportMailAddress() { return EnvOr("MODEMDIAG_SUPPORT_MAIL", "support@zolv.com"); }
+
+std::string DevelopersMailAddress() {
+    return EnvOr("MODEMDIAG_DEVELOPERS_MAIL", "developers@zolv.com");
+}
+
+std::string MailLink(const std::string& support, const std::string& developers) {
+    return "mailto:" + support + "?SUBJECT=Tavrel - Modem Diagnostic Log&CC=" + developers;
+}
+
+ResultWindow::ResultWindow(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      open_url([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+    setObjectName("frmResult");
+    setWindowTitle("Test Result");
+    setFont(WindowFont());
+    setFixedSize(Px(6765), Px(8715));
+
+    txtFilePath_ = new QLineEdit(this);
+    txtFilePath_->setObjectName("txtFilePath");
+    Place(*txtFilePath_, 120, 120, 6500, 285);
+    txtFilePath_->setReadOnly(true);
+    InfoBackground(*txtFilePath_);
+
+    txtResult_ = new QPlainTextEdit(this);
+    txtResult_->setObjectName("txtResult");
+    Place(*txtResult_, 120, 390, 6500, 7500);
+    txtResult_->setReadOnly(true);
+    txtResult_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtResult_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtResult_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    InfoBackground(*txtResult_);
+
+    btnOK_ = new XPButton(this);
+    btnOK_->setObjectName("btnOK");
+    Place(*btnOK_, 5760, 8160, 750, 375);
+    btnOK_->SetColorStyle(2);
+    btnOK_->SetCaption("OK");
+    connect(btnOK_, &XPButton::clicked, this, &QDialog::accept);
+
+    lblTS_ = new QLabel("Write e-mail to Zolv Technical Support", this);
+    lblTS_->setObjectName("lblTS");
+    Place(*lblTS_, 240, 8160, 3375, 195);
+    lblTS_->setFont(WindowFont(true));
+    lblTS_->adjustSize();
+    QPalette palette = lblTS_->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    lblTS_->setPalette(palette);
+    lblTS_->setCursor(Qt::PointingHandCursor);
+    lblTS_->installEventFilter(this);
+}
+
+void ResultWindow::Fill(const QString& path, const QString& report) {
+    txtFilePath_->setText(path);
+    QString shown = report;
+    shown.replace("\r\n", "\n");
+    txtResult_->setPlainText(shown);
+}
+
+QString ResultWindow::path_text() const { return txtFilePath_->text(); }
+
+QString ResultWindow::report_text() const { return txtResult_->toPlainText(); }
+
+void ResultWindow::CentreOver(const QWidget& owner) {
+    const QRect over = owner.frameGeometry();
+    move(over.center() - QPoint(width() / 2, height() / 2));
+}
+
+void ResultWindow::OpenMailLink() {
+    const std::string link = MailLink(SupportMailAddress(), DevelopersMailAddress());
+    open_url(QUrl(ToQ(link), QUrl::TolerantMode));
+}
+
+bool ResultWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lblTS_ && event->type() == QEvent::MouseButtonRelease) {
+        OpenMailLink();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace modemdiag

@@ -1,0 +1,50 @@
+// frmResult: one report with its file path, and a link that opens a mail to technical support.
+#pragma once
+
+#include <QDialog>
+#include <QUrl>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace modemdiag {
+
+class XPButton;
+
+// The maker's addresses; MODEMDIAG_SUPPORT_MAIL and MODEMDIAG_DEVELOPERS_MAIL replace them.
+std::string SupportMailAddress();
+std::string DevelopersMailAddress();
+// The link as the mail program is given it, subject spaces and key case as they are.
+std::string MailLink(const std::string& support, const std::string& developers);
+
+class ResultWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ResultWindow(QWidget* parent);
+
+    // The path box shows what it is given, a path or the reason there is none.
+    void Fill(const QString& path, const QString& report);
+    void CentreOver(const QWidget& owner);
+    // Opens the mail link; the mail program's answer is not looked at.
+    void OpenMailLink();
+
+    QString path_text() const;
+    QString report_text() const;
+    // How a link reaches the system; tests look at the link instead.
+    std::function<void(const QUrl&)> open_url;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* txtFilePath_;
+    QPlainTextEdit* txtResult_;
+    XPButton* btnOK_;
+    QLabel* lblTS_;
+};
+
+}  // namespace modemdiag
