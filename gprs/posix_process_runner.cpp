@@ -86,9 +86,11 @@ void Signal(pid_t pid, int signal_number) {
     ::kill(pid, signal_number);
 }
 
-int Reap(pid_t pid) {
+// None when the status is lost, taken by someone else's wait for any child.
+std::optional<int> Reap(pid_t pid) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return std::nullopt;
     }
     return status;
 }
@@ -153,12 +155,12 @@ CommandResult PosixProcessRunner::Run(const CommandArgs& args, std::chrono::mill
         Signal(pid, SIGKILL);  // also whatever it started that outlived it in its group
         if (!output_ended) Drain(read_end.Get(), result.output);
     }
-    const int status = Reap(pid);
+    const std::optional<int> status = Reap(pid);
     if (!finished) {
         result.end = CommandEnd::kTimedOut;
-    } else if (WIFEXITED(status)) {
+    } else if (status && WIFEXITED(*status)) {
         result.end = CommandEnd::kExited;
-        result.exit_code = WEXITSTATUS(status);
+        result.exit_code = WEXITSTATUS(*status);
     } else {
         result.end = CommandEnd::kSignalled;
     }
