@@ -21,13 +21,15 @@ struct Command {
     std::string args;  // as typed after "=" (quotes kept), or a basic command's digits
 };
 
-// How a command ended; an error ends the whole line.
+// How a command ended; an error ends the whole line, and so does a call command. kPending has no
+// final result yet: the call reports it later, or never.
 struct Outcome {
-    enum Kind { kOk, kCmeError, kCmsError, kNoCarrier, kPrompt } kind = kOk;
+    enum Kind { kOk, kCmeError, kCmsError, kNoCarrier, kPrompt, kConnect, kPending } kind = kOk;
     int code = 0;
     static Outcome Ok() { return {}; }
     static Outcome Cme(int error) { return {kCmeError, error}; }
     static Outcome Cms(int error) { return {kCmsError, error}; }
+    static Outcome NoCarrier() { return {kNoCarrier, 0}; }
 };
 
 // The common +CME ERROR numbers.
@@ -50,6 +52,11 @@ struct Execution {
     std::function<void()> start_search;       // AT+COPS=0 and a PIN entered: look for the network
     std::function<void()> drop_registration;  // AT+COPS=2
     std::function<std::string()> clock_text;  // "yy/MM/dd,hh:mm:ss+zz"
+    // The call the modem is in: ATD (a data call), ATA, ATO, ATH.
+    std::function<Outcome(const std::string& number)> dial;
+    std::function<Outcome()> answer;
+    std::function<Outcome()> go_online;
+    std::function<Outcome()> hang_up;
 };
 
 using Handler = std::function<Outcome(Execution&, const Command&)>;

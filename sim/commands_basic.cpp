@@ -1,4 +1,4 @@
-// The V.250 basic commands: echo, result codes, profiles, identification, calls.
+// The V.250 basic commands: echo, result codes, profiles, identification.
 #include "sim/command.h"
 #include "sim/identity.h"
 
@@ -112,9 +112,6 @@ Outcome SRegister(Execution& ex, const Command& command) {
     if (reg == 0) ex.state.active.s0 = value;
     return Outcome::Ok();
 }
-
-// No call can come or go: answering, dialling and returning online find no carrier.
-Outcome NoCall(Execution&, const Command&) { return {Outcome::kNoCarrier, 0}; }
 }  // namespace
 
 void AddBasicCommands(CommandTable& table) {
@@ -130,10 +127,6 @@ void AddBasicCommands(CommandTable& table) {
     table["&V"] = ShowProfiles;
     table["I"] = Identify;
     table["S"] = SRegister;
-    table["H"] = Accepted;
-    table["A"] = NoCall;
-    table["D"] = NoCall;
-    table["O"] = NoCall;
     for (const char* name : {"X", "L", "M", "T", "P"}) table[name] = Accepted;
 }
 

@@ -1,4 +1,6 @@
-// Call handling settings and the few phone-like queries a client asks for on its way.
+// Calls and their settings, and the few phone-like queries a client asks for on its way.
+#include <cctype>
+
 #include "sim/command.h"
 
 namespace modemdiag::sim {
@@ -40,10 +42,27 @@ Outcome PhoneBook(Execution& ex, const Command& command) {
     return Outcome::Ok();
 }
 
-Outcome HangUp(Execution&, const Command& command) {
-    return command.form == Form::kAction || command.form == Form::kTest
-               ? Outcome::Ok()
-               : Outcome::Cme(kCmeNotAllowed);
+// ATD: the rest of the line is the dial string. Dial modifiers (T, P, W, commas) are skipped;
+// a ";" at its end asks for a voice call, which this modem cannot make.
+Outcome Dial(Execution& ex, const Command& command) {
+    std::string number;
+    for (char c : command.args) {
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '*' || c == '#')
+            number += c;
+    }
+    if (!command.args.empty() && command.args.back() == ';') return Outcome::NoCarrier();
+    if (number.empty()) return Outcome::NoCarrier();
+    return ex.dial(number);
+}
+
+Outcome Answer(Execution& ex, const Command&) { return ex.answer(); }
+
+Outcome Online(Execution& ex, const Command&) { return ex.go_online(); }
+
+Outcome HangUp(Execution& ex, const Command& command) {
+    if (command.form == Form::kTest) return Outcome::Ok();
+    if (command.form != Form::kAction) return Outcome::Cme(kCmeNotAllowed);
+    return ex.hang_up();
 }
 }  // namespace
 
@@ -53,6 +72,10 @@ void AddCallCommands(CommandTable& table) {
     table["+CBC"] = Battery;
     table["+CPBS"] = PhoneBook;
     table["+CHUP"] = HangUp;
+    table["H"] = HangUp;
+    table["D"] = Dial;
+    table["A"] = Answer;
+    table["O"] = Online;
 }
 
 }  // namespace modemdiag::sim

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sim/memory_modem_line.h"
+#include "sim/numbers.h"
 #include "sim/result_codes.h"
 
 namespace modemdiag::sim {
@@ -33,22 +34,6 @@ int TargetStat(Registration registration) {
     return kNotRegistered;
 }
 
-std::string Digits(const std::string& number) {
-    std::string digits;
-    for (char c : number)
-        if (c >= '0' && c <= '9') digits += c;
-    return digits;
-}
-
-// The same subscriber, written nationally or internationally: the last nine digits agree.
-bool SameNumber(const std::string& a, const std::string& b) {
-    const std::string x = Digits(a);
-    const std::string y = Digits(b);
-    if (x.empty() || y.empty()) return false;
-    if (x.size() < 9 || y.size() < 9) return x == y;
-    return x.substr(x.size() - 9) == y.substr(y.size() - 9);
-}
-
 std::string Escaped(const std::string& bytes) {
     std::string text;
     for (unsigned char c : bytes) {
@@ -68,20 +53,30 @@ std::string Escaped(const std::string& bytes) {
 }
 }  // namespace
 
-Modem::Modem(EventLoop& loop, MemoryPortPair& pair, Scenario scenario)
+Modem::Modem(EventLoop& loop, MemoryPortPair& pair, Scenario scenario,
+             std::shared_ptr<Network> network)
     : loop_(loop),
       owned_line_(std::make_unique<MemoryModemLine>(pair)),
       line_(*owned_line_),
-      scenario_(std::move(scenario)) {
+      scenario_(std::move(scenario)),
+      timers_(loop),
+      network_(std::move(network)) {
     Start();
 }
 
-Modem::Modem(EventLoop& loop, ModemLine& line, Scenario scenario)
-    : loop_(loop), line_(line), scenario_(std::move(scenario)) {
+Modem::Modem(EventLoop& loop, ModemLine& line, Scenario scenario, std::shared_ptr<Network> network)
+    : loop_(loop),
+      line_(line),
+      scenario_(std::move(scenario)),
+      timers_(loop),
+      network_(std::move(network)) {
     Start();
 }
 
-Modem::~Modem() { line_.SetReceiver(nullptr); }
+Modem::~Modem() {
+    if (network_) network_->Detach(*this);
+    line_.SetReceiver(nullptr);
+}
 
 void Modem::Start() {
     random_.seed(scenario_.seed);
@@ -91,7 +86,8 @@ void Modem::Start() {
     // Powered on long ago: with a usable SIM it has already found its network.
     if (state_.sim == SimState::kReady) state_.reg_stat = TargetStat(scenario_.registration);
     output_timer_ = loop_.CreateTimer([this] { Flush(); });
-    line_.SetCarrier(false);
+    UpdateCarrier();
+    if (network_) network_->Attach(scenario_.own_number, *this);
     line_.SetReceiver([this](std::string bytes) { OnReceive(std::move(bytes)); });
     if (scenario_.garbage_bursts && !scenario_.silent) ScheduleNoise();
 }
@@ -99,7 +95,6 @@ void Modem::Start() {
 std::string Modem::Transcript() const { return transcript_; }
 
 void Modem::OnReceive(std::string bytes) {
-    spent_.clear();
     Log("<<", bytes);
     if (scenario_.silent) return;
     if (RateMismatch()) {
@@ -109,6 +104,23 @@ void Modem::OnReceive(std::string bytes) {
         Send(Garbage(length(random_)), scenario_.latency);
         return;
     }
+    // Any character while a call is being set up abandons it, and is itself dropped.
+    if (call_ == CallState::kDialling || call_ == CallState::kAnswering) {
+        AbortCall();
+        return;
+    }
+    // A command line may switch to data mode: what follows its CR is data, neither echoed nor read.
+    std::size_t at = 0;
+    while (at < bytes.size() && mode_ != Mode::kData) {
+        const std::size_t cr = bytes.find('\r', at);
+        const std::size_t end = cr == std::string::npos ? bytes.size() : cr + 1;
+        TakeCommandBytes(bytes.substr(at, end - at));
+        at = end;
+    }
+    if (at < bytes.size()) TakeData(bytes.substr(at));
+}
+
+void Modem::TakeCommandBytes(const std::string& bytes) {
     if (state_.active.echo) Send(bytes, Millis{0});
     for (char c : bytes) {
         if (mode_ == Mode::kMessageText) {
@@ -180,6 +192,10 @@ void Modem::Execute(const std::string& body) {
         ex.start_search = [this] { StartSearch(); };
         ex.drop_registration = [this] { DropRegistration(); };
         ex.clock_text = [this] { return ClockText(); };
+        ex.dial = [this](const std::string& number) { return Dial(number); };
+        ex.answer = [this] { return Answer(); };
+        ex.go_online = [this] { return GoOnline(); };
+        ex.hang_up = [this] { return HangUp(); };
         executing_ = true;
         outcome = handler->second(ex, command);
         executing_ = false;
@@ -198,10 +214,12 @@ void Modem::Execute(const std::string& body) {
     }
     if (outcome.kind != Outcome::kOk) after_ok.clear();
     reply += FinalResult(outcome, state_.active);
-    line_.SetCarrier(state_.active.dcd_mode == 0);
-    Send(reply, scenario_.latency, [after_ok] {
-        for (const auto& action : after_ok) action();
-    });
+    UpdateCarrier();                            // &C may have changed
+    if (!reply.empty() || !after_ok.empty()) {  // a call command reports later
+        Send(reply, scenario_.latency, [after_ok] {
+            for (const auto& action : after_ok) action();
+        });
+    }
     if (!held_reports_.empty()) Send(std::exchange(held_reports_, {}), Millis{0});
 }
 
@@ -299,7 +317,6 @@ void Modem::Send(std::string bytes, Millis delay, std::function<void()> then) {
 }
 
 void Modem::Flush() {
-    spent_.clear();
     output_timer_->SetEnabled(false);
     while (!output_.empty() && output_.front().due <= loop_.Now()) {
         Pending next = std::move(output_.front());
@@ -317,16 +334,7 @@ void Modem::Flush() {
 }
 
 void Modem::After(Millis delay, std::function<void()> action) {
-    timers_.push_back(nullptr);
-    const auto it = std::prev(timers_.end());
-    *it = loop_.CreateTimer([this, it, action = std::move(action)] {
-        (*it)->SetEnabled(false);
-        spent_.push_back(std::move(*it));
-        timers_.erase(it);
-        action();
-    });
-    (*it)->SetInterval(delay);
-    (*it)->SetEnabled(true);
+    timers_.After(delay, std::move(action));
 }
 
 bool Modem::RateMismatch() const {

@@ -2,9 +2,9 @@
 // the event loop's time, so that its delays are virtual in tests and real on a terminal.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
-#include <list>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,22 +15,33 @@
 #include "sim/command.h"
 #include "sim/modem_line.h"
 #include "sim/modem_state.h"
+#include "sim/network.h"
+#include "sim/one_shots.h"
 #include "sim/scenario.h"
 
 namespace modemdiag::sim {
 
-class Modem {
+// Where a modem is with a data call.
+enum class CallState { kIdle, kDialling, kRinging, kAnswering, kOnline };
+
+// On a network, under the scenario's own number, it can place and take data calls; without one,
+// every call finds no carrier.
+class Modem : private Subscriber {
 public:
     // Holds the modem's end of an in-memory pair.
-    Modem(EventLoop& loop, MemoryPortPair& pair, Scenario scenario = {});
+    Modem(EventLoop& loop, MemoryPortPair& pair, Scenario scenario = {},
+          std::shared_ptr<Network> network = nullptr);
     // Serves any line, a pseudo-terminal for instance; the line must outlive the modem.
-    Modem(EventLoop& loop, ModemLine& line, Scenario scenario = {});
-    ~Modem();
+    Modem(EventLoop& loop, ModemLine& line, Scenario scenario = {},
+          std::shared_ptr<Network> network = nullptr);
+    ~Modem() override;
     Modem(const Modem&) = delete;
     Modem& operator=(const Modem&) = delete;
 
     const Scenario& GetScenario() const { return scenario_; }
     const ModemState& State() const { return state_; }
+    CallState Call() const { return call_; }
+    bool InDataMode() const { return mode_ == Mode::kData; }
     // What it received and sent, with virtual times and the seed, for failing tests.
     std::string Transcript() const;
 
@@ -40,10 +51,11 @@ private:
         std::string bytes;
         std::function<void()> then;  // runs once the bytes are out
     };
-    enum class Mode { kCommand, kMessageText };
+    enum class Mode { kCommand, kMessageText, kData };
 
     void Start();
     void OnReceive(std::string bytes);
+    void TakeCommandBytes(const std::string& bytes);
     void TakeCommandByte(char c);
     void TakeMessageByte(char c);
     void RunLine(const std::string& line);
@@ -55,6 +67,22 @@ private:
     void SetRegStat(int stat);
     void ScheduleNoise();
     void Report(const std::string& text);
+
+    // Data calls, in modem_call.cpp.
+    Outcome Dial(const std::string& number);
+    Outcome Answer();
+    Outcome GoOnline();
+    Outcome HangUp();
+    void Ring(std::uint64_t call);
+    void AbortCall();
+    void EndCall();
+    void TakeData(const std::string& bytes);
+    void WatchForEscape(char c);
+    void UpdateCarrier();
+    void Alert(const std::string& caller) override;
+    void Connect() override;
+    void Release() override;
+    void Carry(const std::string& bytes) override;
 
     void Send(std::string bytes, Millis delay, std::function<void()> then = {});
     void Flush();
@@ -78,11 +106,19 @@ private:
     std::deque<Pending> output_;
     Millis last_due_{0};
     std::unique_ptr<Timer> output_timer_;
-    std::list<std::unique_ptr<Timer>> timers_;
-    std::vector<std::unique_ptr<Timer>> spent_;  // fired one-shots, freed outside their ticks
+    OneShots timers_;
     bool executing_ = false;
     std::string held_reports_;  // unsolicited codes raised while a line runs go after its result
     std::string transcript_;
+
+    std::shared_ptr<Network> network_;
+    CallState call_ = CallState::kIdle;
+    std::uint64_t call_serial_ = 0;  // moves on when a call ends: its rings and give-up lapse
+    std::string caller_;
+    int rings_ = 0;
+    Millis last_from_terminal_{0};  // in data mode, for the escape's guard times
+    int pluses_ = 0;
+    std::uint64_t escape_serial_ = 0;  // moves on with every data byte: a pending escape lapses
 };
 
 }  // namespace modemdiag::sim

@@ -46,6 +46,8 @@ std::string FinalResult(const Outcome& outcome, const Profile& profile) {
     if (profile.quiet) return {};
     if (outcome.kind == Outcome::kOk) return profile.verbose ? "\r\nOK\r\n" : "0\r";
     if (outcome.kind == Outcome::kNoCarrier) return profile.verbose ? "\r\nNO CARRIER\r\n" : "3\r";
+    if (outcome.kind == Outcome::kConnect) return profile.verbose ? "\r\nCONNECT 9600\r\n" : "12\r";
+    if (outcome.kind == Outcome::kPending) return {};
     if (plain_error) return profile.verbose ? "\r\nERROR\r\n" : "4\r";
     const bool cme = outcome.kind == Outcome::kCmeError;
     const std::string code = profile.cmee == 2 ? Verbose(cme ? kCmeTexts : kCmsTexts, outcome.code)

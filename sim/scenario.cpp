@@ -22,6 +22,13 @@ const std::map<std::string, Switch, std::less<>>& Faults() {
         {"sms-lost", [](Scenario& s) { s.sms_lost = true; }},
         {"no-clip", [](Scenario& s) { s.no_clip = true; }},
         {"garbage-bursts", [](Scenario& s) { s.garbage_bursts = true; }},
+        {"carrier-always-on", [](Scenario& s) { s.carrier_always_on = true; }},
+        {"carrier-never-on", [](Scenario& s) { s.carrier_never_on = true; }},
+        {"no-ring", [](Scenario& s) { s.no_ring = true; }},
+        {"no-connect", [](Scenario& s) { s.no_connect = true; }},
+        {"data-lost", [](Scenario& s) { s.data_lost = true; }},
+        {"escape-ignored", [](Scenario& s) { s.escape_ignored = true; }},
+        {"hangup-ignored", [](Scenario& s) { s.hangup_ignored = true; }},
     };
     return faults;
 }

@@ -29,6 +29,14 @@ struct Scenario {
     bool sms_lost = false;        // the network takes messages and never delivers them
     bool no_clip = false;         // calling-line presentation is not provisioned
     bool garbage_bursts = false;  // line noise between replies
+    // Data calls, on a network.
+    bool carrier_always_on = false;  // DCD is on even before any call
+    bool carrier_never_on = false;   // DCD stays off, even while connected
+    bool no_ring = false;            // incoming calls never reach this modem
+    bool no_connect = false;         // it rings, but answering finds no carrier
+    bool data_lost = false;          // what it sends into a call never reaches the far end
+    bool escape_ignored = false;     // "+++" is only data: no return to command mode
+    bool hangup_ignored = false;     // ATH keeps the call and gets no answer
     std::uint32_t seed = 1;
     std::chrono::milliseconds latency{30};        // from a command's CR to its reply
     std::chrono::milliseconds sms_delay{4000};    // from Ctrl-Z to the message coming back
