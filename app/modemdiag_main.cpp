@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/modemdiag/configure_command.h"
 #include "app/modemdiag/ports_command.h"
 #include "app/modemdiag/run_command.h"
 
@@ -14,7 +15,8 @@ void Usage() {
         "usage: modemdiag ports [--map COMn=DEVICE ...]\n"
         "       modemdiag run [--demo] [--port COMn] [--number TEXT] [--csd --cd-port COMm]\n"
         "                     [--gprs --apn TEXT [--user TEXT] [--password TEXT] [--ping ADDR]]\n"
-        "                     [--home DIR] [--map COMn=DEVICE ...]\n",
+        "                     [--home DIR] [--map COMn=DEVICE ...]\n"
+        "       modemdiag configure [--demo] [--port COMn] [--home DIR] [--map COMn=DEVICE ...]\n",
         stderr);
 }
 
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (job == "ports") return modemdiag::RunPortsCommand(rest);
     if (job == "run") return modemdiag::app::RunTestCommand(rest);
+    if (job == "configure") return modemdiag::app::RunConfigureCommand(rest);
     Usage();
     return 3;
 }

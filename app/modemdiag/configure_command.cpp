@@ -1,0 +1,144 @@
+#include "app/modemdiag/configure_command.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
+#include "app/modemdiag/console_dialogs.h"
+#include "app/modemdiag/program.h"
+#include "config/frm_ud_set.h"
+
+namespace modemdiag::app {
+
+namespace {
+
+std::atomic<bool> stop_requested{false};
+
+void RequestStop(int) { stop_requested = true; }
+
+// How long the modem may take to answer "ATE1&W" at its new rate before we say it did not.
+constexpr auto kAnswerWait = std::chrono::seconds(2);
+
+// The DUT's bytes for a terminal: line ends as newlines, other control bytes and line noise
+// as \xNN, so that nothing the modem sends can move the cursor or change the terminal.
+std::string Printable(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\r') continue;  // a CR alone ends an echoed command; the LF that follows shows it
+        if (c == '\n' || (byte >= 0x20 && byte < 0x7f)) {
+            text += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        }
+    }
+    return text;
+}
+
+bool GaveUp(const std::string& box_text) {
+    return box_text.starts_with("Can not communicate with the device under test!");
+}
+
+bool Idle(modTest& engine) {
+    for (FormTimer* timer : engine.form.Timers()) {
+        if (timer->Enabled()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunConfigureCommand(const std::vector<std::string>& args) {
+    Options options;
+    std::string error;
+    if (!ParseOptions(args, &options, &error)) {
+        std::fprintf(stderr, "modemdiag configure: %s\n", error.c_str());
+        return 3;
+    }
+    ConsoleDialogs dialogs;
+    Program program;
+    if (!program.Build(options, dialogs, &error)) {
+        std::fprintf(stderr, "modemdiag configure: %s\n", error.c_str());
+        return 3;
+    }
+    modTest& engine = program.engine();
+    if (options.demo && options.port.empty()) options.port = "COM1";
+    if (!options.port.empty() && !program.SelectPort(0, options.port)) {
+        std::fprintf(stderr, "modemdiag configure: %s is not an available port\n",
+                     options.port.c_str());
+        return 3;
+    }
+    const std::string port = engine.form.cmbPort[0].Text();
+    const std::string device = program.DeviceOf(port);
+    std::printf("DUT port: %s (%s)\ncommand file: %s\n", port.c_str(),
+                device.empty() ? "-" : device.c_str(), engine.run.sUserCmdFile.c_str());
+    std::fflush(stdout);
+
+    std::string answer;  // what the DUT sent after the reopen
+    bool reopened = false;
+    engine.hooks.command_traffic = [&](std::string_view text) {
+        if (reopened) answer += text;
+        std::fputs(Printable(text).c_str(), stdout);
+        std::fflush(stdout);
+    };
+    const auto reopen = engine.form.tmrOpenPort.OnTick;
+    engine.form.tmrOpenPort.OnTick = [&] {
+        reopen();
+        reopened = true;
+    };
+
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    frmUDSet settings;
+    settings.btnConfigMdm_Click(engine);
+
+    int status = 1;
+    auto answer_due = std::chrono::steady_clock::time_point::max();
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (stop_requested) {
+            std::fputs("\nmodemdiag configure: interrupted\n", stderr);
+            status = 1;
+        } else if (!dialogs.last_text.empty()) {
+            status = GaveUp(dialogs.last_text) ? 2 : 1;  // the box is already on standard error
+        } else if (reopened && engine.MSComm0().PortOpen()) {
+            // The flow is done; give the modem a moment to answer at its new rate, for the record.
+            const auto now = std::chrono::steady_clock::now();
+            if (answer_due == std::chrono::steady_clock::time_point::max()) {
+                answer_due = now + kAnswerWait;
+            }
+            if (answer.find("OK") == std::string::npos && now < answer_due) return;
+            if (answer.find("OK") == std::string::npos) {
+                std::fputs("\nmodemdiag configure: no answer at the new rate\n", stderr);
+            }
+            status = 0;
+        } else if (reopened || Idle(engine)) {
+            std::fputs("\nmodemdiag configure: the configuration stopped unfinished\n", stderr);
+            status = 1;
+        } else {
+            return;
+        }
+        QCoreApplication::exit(0);
+    });
+    look.start();
+    QCoreApplication::exec();
+    look.stop();
+
+    if (status == 0) {
+        std::printf("\nDUT link: %s at %s\n", port.c_str(), engine.MSComm0().Settings().c_str());
+    }
+    std::fflush(stdout);
+    // Interrupted or done, nothing is left running and both ports are let go.
+    engine.ResetTestState();
+    Attempt([&] { engine.ClosePorts(); });
+    engine.hooks.command_traffic = nullptr;
+    return status;
+}
+
+}  // namespace modemdiag::app
