@@ -55,8 +55,12 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
             sim_lines_.push_back(std::make_unique<MemoryPortPair>(loop_));
             sim_driver_.Register(name, sim_lines_.back().get());
         }
-        sim_modems_.push_back(std::make_unique<sim::Modem>(loop_, *sim_lines_[0], dut_scenario));
-        sim_modems_.push_back(std::make_unique<sim::Modem>(loop_, *sim_lines_[1], cd_scenario));
+        // The modems hold the network: it goes when the last of them does.
+        const auto network = std::make_shared<sim::Network>(loop_);
+        sim_modems_.push_back(
+            std::make_unique<sim::Modem>(loop_, *sim_lines_[0], dut_scenario, network));
+        sim_modems_.push_back(
+            std::make_unique<sim::Modem>(loop_, *sim_lines_[1], cd_scenario, network));
         ports_.Set(1, "sim:dut");
         ports_.Set(2, "sim:cd");
     }
