@@ -1,0 +1,174 @@
+// The small windows: the log browser in a temporary home, the result window's mail link, the
+// About box, the user guide window, the notification window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPdfWriter>
+#include <cstdlib>
+#include <fstream>
+
+#include "tests/support/engine_fixture.h"
+#include "ui/qt/about_box.h"
+#include "ui/qt/log_browser.h"
+#include "ui/qt/ntf_window.h"
+#include "ui/qt/result_window.h"
+#include "ui/qt/user_guide_window.h"
+
+namespace modemdiag {
+namespace {
+
+using testing_support::EngineTest;
+
+void EnsureApplication() {
+    if (QCoreApplication::instance() != nullptr) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "qt_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+class LogBrowserTest : public EngineTest {
+protected:
+    LogBrowserTest() {
+        EnsureApplication();
+        home.WriteLines("LogTst/Log_20080521143007.txt", {"second", "run"});
+        home.WriteLines("LogTst/Log_20080520090000.txt", {"first run"});
+        home.WriteLines("LogTst/notes.log", {"not a log"});
+        std::filesystem::create_directory(home.path() + "/LogTst/old.txt");
+        browser = std::make_unique<LogBrowser>(*engine, nullptr);
+        browser->show_log = [this](const std::string& path, const std::string& content) {
+            shown.emplace_back(path, content);
+        };
+    }
+    std::unique_ptr<LogBrowser> browser;
+    std::vector<std::pair<std::string, std::string>> shown;
+};
+
+TEST_F(LogBrowserTest, ListsOnlyTheTextFilesOfTheLogFolderInNameOrder) {
+    EXPECT_EQ(browser->Entries(),
+              QStringList({"Log_20080520090000.txt", "Log_20080521143007.txt"}));
+}
+
+TEST_F(LogBrowserTest, OpensTheSelectedLogWithItsCrLfLines) {
+    browser->OpenSelected();
+    EXPECT_TRUE(shown.empty());  // nothing selected: nothing happens
+    browser->Select("Log_20080521143007.txt");
+    browser->OpenSelected();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, home.path() + "/LogTst/Log_20080521143007.txt");
+    EXPECT_EQ(shown[0].second, "second\r\nrun\r\n");
+    std::filesystem::remove(home.path() + "/LogTst/Log_20080521143007.txt");
+    browser->OpenSelected();  // gone meanwhile: nothing happens
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(LogBrowserTest, DeletesOnlyAfterYesAndOnlyTheSelectedFile) {
+    browser->DeleteSelected();
+    EXPECT_TRUE(dialogs.boxes.empty());  // nothing selected: not even the question
+    browser->Select("Log_20080520090000.txt");
+    dialogs.answer_yes = false;
+    browser->DeleteSelected();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Are you sure you want to delete the selected file?");
+    EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::kQuestion);
+    EXPECT_EQ(home.LogFiles().size(), 4u);  // both logs, the notes, the folder
+    dialogs.answer_yes = true;
+    browser->DeleteSelected();
+    EXPECT_EQ(browser->Entries(), QStringList({"Log_20080521143007.txt"}));
+    EXPECT_EQ(home.LogFiles().size(), 3u);  // the rest stays
+}
+
+// The folder's delete treats * and ? as wildcards: a log named with one takes only itself.
+TEST_F(LogBrowserTest, AWildcardInANameDeletesThatFileAlone) {
+    home.WriteLines("LogTst/Log_*.txt", {"odd name"});
+    browser->Reload();
+    browser->Select("Log_*.txt");
+    browser->DeleteSelected();
+    EXPECT_EQ(browser->Entries(),
+              QStringList({"Log_20080520090000.txt", "Log_20080521143007.txt"}));
+}
+
+TEST(ResultWindowTest, ShowsWhatItIsGivenAndMailsSupportWithDevelopersInCopy) {
+    EnsureApplication();
+    ResultWindow window(nullptr);
+    window.Fill("Not saved: disk full", "line one\r\nline two\r\n");
+    EXPECT_EQ(window.path_text(), "Not saved: disk full");
+    EXPECT_EQ(window.report_text(), "line one\nline two\n");
+
+    EXPECT_EQ(MailLink("s@x", "d@y"), "mailto:s@x?SUBJECT=Tavrel - Modem Diagnostic Log&CC=d@y");
+    ::unsetenv("MODEMDIAG_SUPPORT_MAIL");
+    ::setenv("MODEMDIAG_DEVELOPERS_MAIL", "dev@example.org", 1);
+    QUrl opened;
+    window.open_url = [&](const QUrl& url) { opened = url; };
+    auto* link = window.findChild<QLabel*>("lblTS");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), "Write e-mail to Zolv Technical Support");
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(link, &release);
+    ::unsetenv("MODEMDIAG_DEVELOPERS_MAIL");
+    EXPECT_EQ(opened.scheme(), "mailto");
+    EXPECT_EQ(opened.path(), "support@zolv.com");
+    EXPECT_EQ(opened.query(QUrl::FullyDecoded),
+              "SUBJECT=Tavrel - Modem Diagnostic Log&CC=dev@example.org");
+}
+
+TEST(AboutBoxTest, NamesTheToolAndItsVersionWithoutLeadingZeros) {
+    EnsureApplication();
+    AboutBox about(nullptr);
+    EXPECT_EQ(about.windowTitle(), "About Tavrel Modem Diagnostic Tool");
+    EXPECT_EQ(about.findChild<QLabel*>("lblVersion")->text(), "Version 1.0.1");
+    EXPECT_EQ(VersionLine({2, 10, 0}), "Version 2.10.0");
+    EXPECT_TRUE(about.findChild<QLabel*>("lblDescription")->text().startsWith("Description:\n\n"));
+}
+
+TEST(UserGuideWindowTest, ShowsTheGuideOrSaysWhyNot) {
+    EnsureApplication();
+    const QString missing = "/nonexistent/User Guide.pdf";
+    UserGuideWindow without(missing);
+    EXPECT_FALSE(without.Loaded());
+    EXPECT_TRUE(without.Problem().contains(missing));
+
+    const QString path = QDir::temp().filePath("modemdiag-ui-test-guide.pdf");
+    {
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        painter.drawText(100, 100, "User Guide");
+    }
+    UserGuideWindow with(path);
+    EXPECT_TRUE(with.Loaded());
+    EXPECT_TRUE(with.Problem().isEmpty());
+    QFile::remove(path);
+}
+
+TEST(NtfWindowTest, ShowsWhileVisibleAndBlinksItsMessage) {
+    EnsureApplication();
+    frmNtf model;
+    NtfWindow window(model, nullptr);
+    window.Render();
+    EXPECT_FALSE(window.isVisible());
+    model.SetMessage("Connecting GPRS ...");
+    model.Show();
+    window.Render();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.ShownText(), "Connecting GPRS ...");
+    window.Blink();
+    EXPECT_EQ(window.ShownText(), "");
+    window.Blink();
+    EXPECT_EQ(window.ShownText(), "Connecting GPRS ...");
+    model.modal_window_open = true;  // loaded while a modal window is open: hidden
+    model.Unload();
+    model.Show();
+    window.Render();
+    EXPECT_FALSE(window.isVisible());
+}
+
+}  // namespace
+}  // namespace modemdiag
