@@ -12,6 +12,10 @@ constexpr Millis kRingInterval{3000};
 constexpr Millis kWaitForCarrier{50000};  // S7 reads 50 seconds
 constexpr Millis kGuardTime{1000};        // S12 reads 50 fiftieths of a second
 
+bool OnTheNetwork(const ModemState& state) {
+    return state.reg_stat == kRegHome || state.reg_stat == kRegRoaming;
+}
+
 // Calling-line presentation: international numbers are type 145, others 129.
 std::string ClipLine(const std::string& number) {
     const char* type = !number.empty() && number.front() == '+' ? "145" : "129";
@@ -21,7 +25,8 @@ std::string ClipLine(const std::string& number) {
 
 Outcome Modem::Dial(const std::string& number) {
     if (call_ != CallState::kIdle) return Outcome::Cme(kCmeNotAllowed);
-    if (!network_ || !network_->Dial(*this, number)) return Outcome::NoCarrier();
+    if (!network_ || !OnTheNetwork(state_) || !network_->Dial(*this, number))
+        return Outcome::NoCarrier();
     call_ = CallState::kDialling;
     After(kWaitForCarrier, [this, serial = call_serial_] {
         if (serial != call_serial_ || call_ != CallState::kDialling) return;
@@ -125,7 +130,7 @@ void Modem::UpdateCarrier() {
 }
 
 void Modem::Alert(const std::string& caller) {
-    if (scenario_.no_ring || call_ != CallState::kIdle) return;
+    if (scenario_.no_ring || !OnTheNetwork(state_) || call_ != CallState::kIdle) return;
     call_ = CallState::kRinging;
     caller_ = caller;
     rings_ = 0;

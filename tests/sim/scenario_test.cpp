@@ -1,11 +1,13 @@
 // Each scenario switch, seen from the program's end of the line.
 #include <gtest/gtest.h>
 
+#include "tests/sim/call_fixture.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace modemdiag::sim {
 namespace {
 
+using testing_support::CallPair;
 using testing_support::SimLink;
 
 struct FaultCase {
@@ -41,6 +43,25 @@ TEST(ScenarioTest, EachFaultShowsInTheAnswers) {
     }
 }
 
+// A data call to a modem with the scenario and back, with the carrier line at each stage.
+std::string CallSession(const Scenario& scenario) {
+    CallPair call(scenario);
+    const auto carrier = [&] { return call.Carrier(CallPair::kCalled) ? "DCD|" : "|"; };
+    std::string heard = carrier();
+    call.Write(CallPair::kCaller, "ATD0123456789\r");
+    call.Wait(Network::kSetupTime);
+    call.Write(CallPair::kCalled, "ATA\r");
+    call.Wait(Network::kConnectTime + Millis{100});
+    heard += carrier();
+    call.Write(CallPair::kCalled, "hello");
+    call.Wait(Network::kTransit + Millis{1000});
+    call.Write(CallPair::kCalled, "+++");
+    call.Wait(Millis{1100});
+    call.Write(CallPair::kCalled, "ATH\r");
+    call.Wait(Millis{2000});
+    return heard + call.Heard(CallPair::kCalled) + "|" + call.Heard(CallPair::kCaller);
+}
+
 // A short session touching every switch: SIM, network, signal, presentation, a message; each
 // receive event is marked, so that replies cut in pieces differ too.
 std::string Session(const Scenario& scenario) {
@@ -51,7 +72,7 @@ std::string Session(const Scenario& scenario) {
         link.Exchange(line, Millis{60000});
         for (const std::string& read : link.reads) heard += read + "|";
     }
-    return heard;
+    return heard + CallSession(scenario);
 }
 
 TEST(ScenarioTest, EveryFaultNameSwitchesSomethingAndUnknownNamesAreRefused) {
