@@ -141,8 +141,9 @@ void MainWindow::BuildResultPanel(QWidget& frame) {
         {4080, "lbl20", "prgSet", "lblSet", f.lbl20, f.prgSet, f.lblSet},
     };
     for (const Row& row : rows) {
+        // Sized to the text where the face is wider than Tahoma: it grows into the margin.
         AddLabel(frame, row.caption_name, row.caption, {360, row.top, 1245, 195}, Qt::AlignRight,
-                 false);
+                 true);
         auto* bar = new QProgressBar(&frame);
         bar->setObjectName(row.bar_name);
         PlaceTwips(*bar, {1755, row.top, 1500, 195});

@@ -32,6 +32,7 @@ QFont WindowFont(bool bold) {
     }();
     QFont font(family);
     font.setStyleHint(QFont::SansSerif);
+    if (family.startsWith("DejaVu")) font.setStretch(QFont::SemiCondensed);
     font.setPointSizeF(8.25);
     font.setBold(bold);
     return font;
