@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "gprs/gprs_commands.h"
 #include "runs/program_home.h"
 #include "serial/port_scan.h"
 #include "sim/scenario.h"
@@ -67,8 +68,9 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
 
     comm0_ = std::make_unique<CommControl>(ports_, drivers_);
     comm1_ = std::make_unique<CommControl>(ports_, drivers_);
-    engine_ =
-        std::make_unique<modTest>(Environment{loop_, *comm0_, *comm1_, dialogs, clock_, home});
+    engine_ = std::make_unique<modTest>(
+        Environment{loop_, *comm0_, *comm1_, dialogs, clock_, home, &processes_});
+    engine_->hooks.gprs_commands = GprsCommandsFromEnvironment();
     engine_->hooks.default_ping_host =
         EnvOr("MODEMDIAG_DEFAULT_PING_HOST", engine_->hooks.default_ping_host);
     engine_->InitMainForm();

@@ -10,6 +10,7 @@
 #include "engine/clock.h"
 #include "engine/mod_test.h"
 #include "engine/qt/qt_event_loop.h"
+#include "gprs/posix_process_runner.h"
 #include "serial/comm_control.h"
 #include "serial/memory_port_pair.h"
 #include "serial/port_map.h"
@@ -40,6 +41,7 @@ private:
     MemoryDriver sim_driver_;
     DriverSet drivers_;
     PortMap ports_;
+    PosixProcessRunner processes_;
     std::unique_ptr<CommControl> comm0_, comm1_;
     std::vector<std::unique_ptr<MemoryPortPair>> sim_lines_;
     std::vector<std::unique_ptr<sim::Modem>> sim_modems_;
