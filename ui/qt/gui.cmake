@@ -1,6 +1,4 @@
-# The windows' pictures and the PDF viewer of the user guide window.
-find_package(Qt6 REQUIRED COMPONENTS PdfWidgets)
-target_link_libraries(modemdiag_qt PUBLIC Qt6::PdfWidgets)
+# The windows' pictures: drawn as SVG, read through Qt's SVG image plugin (libqt6svg6).
 qt_add_resources(modemdiag_qt modemdiag_icons
     PREFIX "/icons"
     BASE ${CMAKE_CURRENT_LIST_DIR}/icons
