@@ -137,19 +137,26 @@ TEST_F(UDSetWindowTest, CancelThroughTheButtonDiscardsTheEditsAndClosesTheWindow
 }
 
 TEST_F(UDSetWindowTest, WhileOpenTheNotificationStaysHidden) {
-    bool refused = false;
-    QTimer::singleShot(0, [&] {
-        engine->ntf.SetMessage("Configuring modem ...");
-        engine->ntf.Show();
-        refused = engine->ntf.Loaded && !engine->ntf.Visible;
+    bool looked = false, refused = false;
+    QTimer look;  // acts once the modal window is up, then closes it as the operator would
+    QObject::connect(&look, &QTimer::timeout, [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* open = qobject_cast<UDSetWindow*>(top);
-            if (open != nullptr && open != &window_ && open->isVisible()) open->btnClose_Click();
+            if (open == nullptr || open == &window_ || !open->isVisible() || looked) continue;
+            looked = true;
+            engine->ntf.SetMessage("Configuring modem ...");
+            engine->ntf.Show();
+            refused = engine->ntf.Loaded && !engine->ntf.Visible;
+            open->btnClose_Click();
         }
     });
+    look.start(10);
     ShowUDSetWindow(nullptr, *engine, data_);
+    EXPECT_TRUE(looked);
     EXPECT_TRUE(refused);
     EXPECT_FALSE(engine->ntf.modal_window_open);
+    engine->ntf.Show();
+    EXPECT_TRUE(engine->ntf.Visible);  // once it is closed, the notification may show again
 }
 
 }  // namespace
