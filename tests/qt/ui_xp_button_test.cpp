@@ -133,10 +133,14 @@ const LookCase kLookCases[] = {
      false},
 };
 
-class XPButtonTest : public ::testing::Test {
+// Made before the fixture's widgets, which need the application object.
+struct WithApplication {
+    WithApplication() { EnsureApplication(); }
+};
+
+class XPButtonTest : public ::testing::Test, private WithApplication {
 protected:
     XPButtonTest() {
-        EnsureApplication();
         window.resize(200, 100);
         button = new XPButton(&window);
         button->setGeometry(10, 10, 90, 33);  // "Start Test": 1350 x 495 twips

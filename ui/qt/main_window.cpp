@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <cmath>
 
 #include "ui/qt/about_box.h"
@@ -214,7 +215,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     if (user_guide_ != nullptr) user_guide_->close();
     if (result_window_ != nullptr) result_window_->hide();
-    QCoreApplication::exit(0);
+    // Ending a loop that does not run would leave the next one to return at once.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
