@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/modemdiag/configure_command.h"
+#include "app/modemdiag/gui_command.h"
 #include "app/modemdiag/ports_command.h"
 #include "app/modemdiag/run_command.h"
 
@@ -12,7 +13,8 @@ namespace {
 
 void Usage() {
     std::fputs(
-        "usage: modemdiag ports [--map COMn=DEVICE ...]\n"
+        "usage: modemdiag [--demo] [options of run]     (the main window)\n"
+        "       modemdiag ports [--map COMn=DEVICE ...]\n"
         "       modemdiag run [--demo] [--port COMn] [--number TEXT] [--csd --cd-port COMm]\n"
         "                     [--gprs --apn TEXT [--user TEXT] [--password TEXT] [--ping ADDR]]\n"
         "                     [--home DIR] [--map COMn=DEVICE ...]\n"
@@ -24,9 +26,9 @@ void Usage() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        Usage();
-        return 3;
+    // No job name: the main window, which makes its own application object.
+    if (args.empty() || args.front().rfind("--", 0) == 0) {
+        return modemdiag::app::RunGui(argc, argv, args);
     }
     const std::string job = args.front();
     const std::vector<std::string> rest(args.begin() + 1, args.end());

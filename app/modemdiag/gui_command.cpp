@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "app/modemdiag/program.h"
+#include "config/frm_ud_set.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/qt_dialogs.h"
 #include "ui/qt/screenshot_tour.h"
+#include "ui/qt/ud_set_window.h"
 #include "ui/qt/widget_kit.h"
 
 namespace modemdiag::app {
@@ -66,6 +68,9 @@ int RunGui(int argc, char** argv, const std::vector<std::string>& args) {
         program.engine(), [&program](const std::string& entry) { return program.DeviceOf(entry); },
         QCoreApplication::applicationDirPath() + "/User Guide.pdf");
     dialogs.SetParent(&window);
+    frmUDSet user_settings;
+    AttachUDSet(program.engine(), user_settings);
+    window.open_user_settings = [&] { ShowUDSetWindow(&window, program.engine(), user_settings); };
     window.show();
     const QString shots = qEnvironmentVariable("MODEMDIAG_SCREENSHOT_DIR");
     if (!shots.isEmpty()) StartScreenshotTour(window, program.engine(), shots);
