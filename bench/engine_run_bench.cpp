@@ -5,15 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine/mod_test.h"
-#include "engine/virtual_loop.h"
-#include "serial/comm_control.h"
-#include "serial/memory_port_pair.h"
-#include "serial/port_map.h"
-#include "sim/modem.h"
-#include "tests/support/fixed_clock.h"
-#include "tests/support/recording_dialogs.h"
-#include "tests/support/temp_home.h"
+#include "bench/virtual_run.h"
 
 namespace {
 
@@ -24,49 +16,21 @@ double CpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// One run; returns its virtual duration in milliseconds, or -1 when it did not pass.
-long OneRun(const modemdiag::testing_support::TempHome& home) {
-    using namespace modemdiag;
-    VirtualLoop loop;
-    MemoryPortPair dut_line(loop);
-    MemoryDriver sim_driver;
-    sim_driver.Register("sim:dut", &dut_line);
-    DriverSet drivers;
-    drivers.SetSimulator(&sim_driver);
-    PortMap ports;
-    ports.Set(1, "sim:dut");
-    CommControl comm0(ports, drivers), comm1(ports, drivers);
-    testing_support::RecordingDialogs dialogs;
-    testing_support::FixedClock clock;
-    sim::Scenario scenario;
-    scenario.own_number = "0123456789";
-    sim::Modem modem(loop, dut_line, scenario);
-    modTest engine(Environment{loop, comm0, comm1, dialogs, clock, home.path()});
-    engine.InitMainForm();
-    engine.form.cmbPort[0].List = {"COM1"};
-    engine.form.cmbPort[0].ListIndex = 0;
-    engine.form.txtCSD.Text = "0123456789";
-    engine.btnTest_Click();
-    const bool ended = loop.AdvanceUntil(
-        [&] { return engine.form.btnTest.Caption == "Start Test"; }, Millis{600000});
-    if (!ended || engine.form.lblStatus.Caption != "Completed") return -1;
-    return static_cast<long>(loop.Now().count());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
     modemdiag::testing_support::TempHome home;
     home.WriteLines("LogSet/Set0.txt", {"ATI", "AT+CGMR", "AT+CSQ", "AT+CREG?", "AT&V"});
-    long virtual_ms = OneRun(home);  // warm-up, and the run's length in virtual time
+    long virtual_ms =
+        modemdiag::bench::VirtualPassingRun(home);  // warm-up, and the run's length in virtual time
     if (virtual_ms < 0) {
         std::fprintf(stderr, "the run did not pass\n");
         return 1;
     }
     const double start = CpuSeconds();
     for (int i = 0; i < runs; ++i) {
-        if (OneRun(home) < 0) return 1;
+        if (modemdiag::bench::VirtualPassingRun(home) < 0) return 1;
     }
     const double per_run_us = (CpuSeconds() - start) / runs * 1e6;
     std::printf("virtual_run_length %ld ms\n", virtual_ms);

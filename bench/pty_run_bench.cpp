@@ -15,16 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/mod_test.h"
-#include "engine/virtual_loop.h"
-#include "serial/comm_control.h"
+#include "bench/virtual_run.h"
 #include "sim/memory_modem_line.h"
-#include "sim/modem.h"
 #include "sim/pty/poll_loop.h"
 #include "sim/pty/pty_port.h"
-#include "tests/support/fixed_clock.h"
-#include "tests/support/recording_dialogs.h"
-#include "tests/support/temp_home.h"
 
 extern char** environ;
 
@@ -82,34 +76,10 @@ private:
     std::set<std::string> seen_;
 };
 
-sim::Scenario BenchScenario() {
-    sim::Scenario scenario;
-    scenario.own_number = "0123456789";
-    return scenario;
-}
-
 // The same run in virtual time: what the timers and the modem's own delays allow at best.
 double FloorSeconds(const testing_support::TempHome& home) {
-    VirtualLoop loop;
-    MemoryPortPair line(loop);
-    MemoryDriver driver;
-    driver.Register("sim:dut", &line);
-    DriverSet drivers;
-    drivers.SetSimulator(&driver);
-    PortMap ports;
-    ports.Set(1, "sim:dut");
-    CommControl comm0(ports, drivers), comm1(ports, drivers);
-    testing_support::RecordingDialogs dialogs;
-    testing_support::FixedClock clock;
-    sim::Modem modem(loop, line, BenchScenario());
-    modTest engine(Environment{loop, comm0, comm1, dialogs, clock, home.path()});
-    engine.InitMainForm();
-    engine.form.cmbPort[0].List = {"COM1"};
-    engine.form.cmbPort[0].ListIndex = 0;
-    engine.form.txtCSD.Text = "0123456789";
-    engine.btnTest_Click();
-    loop.AdvanceUntil([&] { return engine.form.btnTest.Caption == "Start Test"; }, Millis{600000});
-    return static_cast<double>(loop.Now().count()) / 1000.0;
+    const long virtual_ms = bench::VirtualPassingRun(home);
+    return virtual_ms < 0 ? -1 : static_cast<double>(virtual_ms) / 1000.0;
 }
 
 double Percentile(std::vector<double> values, double fraction) {
@@ -138,7 +108,7 @@ int main(int argc, char** argv) {
     const std::string link = home.path() + "/dut";
     sim::PtyPort pty(loop, link);
     TimedLine timed(pty);
-    sim::Modem modem(loop, timed, BenchScenario());
+    sim::Modem modem(loop, timed, bench::PassingScenario());
     const std::string program = std::string(MODEMDIAG_BINARY_DIR) + "/modemdiag";
     std::vector<double> ratios;
     for (int i = 0; i < runs; ++i) {

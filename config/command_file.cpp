@@ -4,7 +4,7 @@
 
 namespace modemdiag {
 
-std::vector<std::string> ReadCommandLines(clsFileControl& files, const std::string& path) {
+std::string ReadWholeFile(clsFileControl& files, const std::string& path) {
     files.FilePath = path;
     files.OpenFileForRead();
     std::string text;
@@ -15,6 +15,11 @@ std::vector<std::string> ReadCommandLines(clsFileControl& files, const std::stri
         throw;
     }
     files.CloseFile();
+    return text;
+}
+
+std::vector<std::string> ReadCommandLines(clsFileControl& files, const std::string& path) {
+    const std::string text = ReadWholeFile(files, path);
     // ReadFile ends every line with CR LF; a file edited on this platform may end its lines
     // with a lone LF, which ends a command line too.
     std::vector<std::string> lines;

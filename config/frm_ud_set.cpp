@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "config/command_file.h"
 #include "engine/component_error.h"
 #include "runs/cls_file_control.h"
 
@@ -11,21 +12,6 @@ namespace modemdiag {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The text of the whole file, every line followed by CR LF; the file is closed either way.
-std::string ReadWholeFile(clsFileControl& files, const std::string& path) {
-    files.FilePath = path;
-    files.OpenFileForRead();
-    std::string text;
-    try {
-        text = files.ReadFile();
-    } catch (const ComponentError&) {
-        Attempt([&] { files.CloseFile(); });
-        throw;
-    }
-    files.CloseFile();
-    return text;
-}
 
 // The new list is written beside the file and then put in its place in one step: a write that
 // fails half-way (a full disk) leaves the operator's file as it was.

@@ -67,10 +67,8 @@ int RunConfigureCommand(const std::vector<std::string>& args) {
         return 3;
     }
     modTest& engine = program.engine();
-    if (options.demo && options.port.empty()) options.port = "COM1";
-    if (!options.port.empty() && !program.SelectPort(0, options.port)) {
-        std::fprintf(stderr, "modemdiag configure: %s is not an available port\n",
-                     options.port.c_str());
+    if (!program.Preset(options, &error)) {
+        std::fprintf(stderr, "modemdiag configure: %s\n", error.c_str());
         return 3;
     }
     const std::string port = engine.form.cmbPort[0].Text();

@@ -16,33 +16,6 @@ namespace modemdiag::app {
 
 namespace {
 
-// The operator's inputs as the command line gives them; with --demo the simulated pair is
-// chosen and the simulated SIM's number filled in, so that "Start Test" is all it takes.
-bool Preset(Program& program, Options& options, std::string* error) {
-    frmMain& form = program.engine().form;
-    if (options.demo) {
-        if (options.port.empty()) options.port = "COM1";
-        if (options.cd_port.empty()) options.cd_port = "COM2";
-        if (!options.number) options.number = kDemoNumber;
-    }
-    if (!options.port.empty() && !program.SelectPort(0, options.port)) {
-        *error = options.port + " is not an available port";
-        return false;
-    }
-    if (!options.cd_port.empty() && !program.SelectPort(1, options.cd_port)) {
-        *error = "the CD's port " + options.cd_port + " is not an available port";
-        return false;
-    }
-    form.txtCSD.Text = options.number.value_or("");
-    form.chkCSD.Value = options.csd ? 1 : 0;
-    form.chkGPRS.Value = options.gprs ? 1 : 0;
-    form.txtAPN.Text = options.apn;
-    form.txtUN.Text = options.user;
-    form.txtPW.Text = options.password;
-    form.txtPing.Text = options.ping;
-    return true;
-}
-
 int Refuse(const std::string& error) {
     std::fprintf(stderr, "modemdiag: %s\n", error.c_str());
     QMessageBox::critical(nullptr, ToQ(std::string(kAppTitle)), ToQ(error));
@@ -62,7 +35,7 @@ int RunGui(int argc, char** argv, const std::vector<std::string>& args) {
     QtDialogs dialogs;
     Program program;
     if (!program.Build(options, dialogs, &error)) return Refuse(error);
-    if (!Preset(program, options, &error)) return Refuse(error);
+    if (!program.Preset(options, &error)) return Refuse(error);
 
     MainWindow window(
         program.engine(), [&program](const std::string& entry) { return program.DeviceOf(entry); },

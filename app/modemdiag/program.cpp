@@ -78,6 +78,32 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
     return true;
 }
 
+bool Program::Preset(Options& options, std::string* error) {
+    if (options.demo) {
+        if (options.port.empty()) options.port = "COM1";
+        if (options.cd_port.empty()) options.cd_port = "COM2";
+        if (!options.number) options.number = kDemoNumber;
+    }
+    if (options.csd && options.cd_port.empty()) options.cd_port = "COM2";
+    if (!options.port.empty() && !SelectPort(0, options.port)) {
+        *error = options.port + " is not an available port";
+        return false;
+    }
+    if (!options.cd_port.empty() && !SelectPort(1, options.cd_port)) {
+        *error = "the CD's port " + options.cd_port + " is not an available port";
+        return false;
+    }
+    frmMain& form = engine_->form;
+    form.txtCSD.Text = options.number.value_or("");
+    form.chkCSD.Value = options.csd ? 1 : 0;
+    form.chkGPRS.Value = options.gprs ? 1 : 0;
+    form.txtAPN.Text = options.apn;
+    form.txtUN.Text = options.user;
+    form.txtPW.Text = options.password;
+    form.txtPing.Text = options.ping;
+    return true;
+}
+
 bool Program::SelectPort(int index, const std::string& name) {
     ComboBox& list = engine_->form.cmbPort[static_cast<std::size_t>(index)];
     for (std::size_t i = 0; i < list.List.size(); ++i) {

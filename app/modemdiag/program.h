@@ -29,6 +29,10 @@ public:
 
     modTest& engine() { return *engine_; }
     EventLoop& loop() { return loop_; }
+    // Puts the options' inputs into the window's controls: the ports, the number, the optional
+    // tests and their fields; with --demo the simulated pair and its number. False with `error`
+    // set when a named port is not listed.
+    bool Preset(Options& options, std::string* error);
     // Selects "COMn" in a port list; false when the list does not hold it.
     bool SelectPort(int index, const std::string& name);
     // The device behind a list entry, for the operator.

@@ -11,6 +11,7 @@
 
 #include "app/modemdiag/console_dialogs.h"
 #include "app/modemdiag/program.h"
+#include "runs/run_halted.h"
 
 namespace modemdiag::app {
 
@@ -57,14 +58,6 @@ private:
     std::string verdicts_[9] = {"...", "...", "...", "...", "...", "...", "...", "...", "..."};
 };
 
-bool Halted(modTest& engine) {
-    if (engine.form.btnTest.Caption != "Stop Test") return false;
-    for (FormTimer* timer : engine.form.Timers()) {
-        if (timer->Enabled()) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int RunTestCommand(const std::vector<std::string>& args) {
@@ -82,26 +75,10 @@ int RunTestCommand(const std::vector<std::string>& args) {
     }
     modTest& engine = program.engine();
     frmMain& form = engine.form;
-    if (options.demo) {
-        if (!options.number) options.number = kDemoNumber;
-        if (options.cd_port.empty()) options.cd_port = "COM2";
-    }
-    if (!options.port.empty() && !program.SelectPort(0, options.port)) {
-        std::fprintf(stderr, "modemdiag run: %s is not an available port\n", options.port.c_str());
+    if (!program.Preset(options, &error)) {
+        std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
         return 3;
     }
-    if (options.csd && !program.SelectPort(1, options.cd_port.empty() ? "COM2" : options.cd_port)) {
-        std::fprintf(stderr, "modemdiag run: the CD's port %s is not an available port\n",
-                     options.cd_port.c_str());
-        return 3;
-    }
-    form.txtCSD.Text = options.number.value_or("");
-    form.chkCSD.Value = options.csd ? 1 : 0;
-    form.chkGPRS.Value = options.gprs ? 1 : 0;
-    form.txtAPN.Text = options.apn;
-    form.txtUN.Text = options.user;
-    form.txtPW.Text = options.password;
-    form.txtPing.Text = options.ping;
 
     Outcome outcome;
     engine.hooks.show_result = [&](const std::string& path, const std::string& report) {
@@ -132,7 +109,7 @@ int RunTestCommand(const std::vector<std::string>& args) {
             return;
         }
         // A halted run would wait for ever for a click: stop it as the operator would.
-        if (stop_requested || Halted(engine)) {
+        if (stop_requested || RunHalted(engine)) {
             cancelled = true;
             engine.btnTest_Click();
         }

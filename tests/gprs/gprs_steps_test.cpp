@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "runs/run_halted.h"
 #include "tests/gprs/gprs_engine_fixture.h"
 
 namespace modemdiag {
@@ -222,6 +223,7 @@ TEST_F(GprsEngineTest, AHangupThatNeverSucceedsLeavesTheRunHalted) {
     EXPECT_EQ(run().sCurStep, "bGPRSHangup");
     EXPECT_FALSE(AnyStepTimerRunning());
     EXPECT_EQ(form().btnTest.Caption, "Stop Test");
+    EXPECT_TRUE(RunHalted(*engine));  // the headless run stops such a run itself
     EXPECT_TRUE(engine->ntf.Visible);
     Advance(Millis{60000});
     EXPECT_EQ(run().sCurStep, "bGPRSHangup");

@@ -17,33 +17,15 @@
 #include "engine/component_error.h"
 #include "serial/comm_control.h"
 #include "serial/port_map.h"
+#include "tests/qt/qt_test_support.h"
 
 namespace modemdiag {
 namespace {
 
+using testing_support::EnsureApplication;
+using testing_support::SpinUntil;
+
 using namespace std::chrono_literals;
-
-// One application object for the whole test program, made by whichever test needs it first; a
-// QApplication so that widget tests can share it, never freed so that it outlives every Qt object.
-void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "qt_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
-bool SpinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    QDeadlineTimer deadline(limit.count());
-    QTimer wake;  // makes sure the wait below returns to look at the deadline
-    wake.start(10);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // The modem's end of a pseudo-terminal; `unlocked` false leaves the other end unopenable.
 class PtyMaster {

@@ -11,34 +11,15 @@
 #include <string>
 #include <thread>
 
+#include "tests/qt/qt_test_support.h"
+
 namespace modemdiag {
 namespace {
 
+using testing_support::EnsureApplication;
+using testing_support::SpinUntil;
+
 using namespace std::chrono_literals;
-
-// One application object for the whole test program, made by whichever test needs it first. A
-// QApplication, so that widget tests in the same program can share it; never freed, so that it
-// outlives every Qt object a test left behind.
-void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "qt_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
-// Handles events until `done` holds; false when the deadline passed first.
-bool SpinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    QDeadlineTimer deadline(limit.count());
-    QTimer wake;  // makes sure the wait below returns to look at the deadline
-    wake.start(10);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 class QtEventLoopTest : public testing::Test {
 protected:

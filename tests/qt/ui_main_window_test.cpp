@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include "sim/modem.h"
+#include "tests/qt/qt_test_support.h"
 #include "tests/support/engine_fixture.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/result_window.h"
@@ -23,16 +24,10 @@
 namespace modemdiag {
 namespace {
 
-using testing_support::EngineTest;
+using testing_support::EnsureApplication;
+using testing_support::SpinUntil;
 
-void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "qt_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+using testing_support::EngineTest;
 
 class MainWindowTest : public EngineTest {
 protected:

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include "tests/qt/qt_test_support.h"
 #include "tests/support/engine_fixture.h"
 #include "ui/qt/ud_set_window.h"
 #include "ui/qt/widget_kit.h"
@@ -15,16 +16,10 @@
 namespace modemdiag {
 namespace {
 
-using testing_support::EngineTest;
+using testing_support::EnsureApplication;
+using testing_support::SpinUntil;
 
-void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "qt_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+using testing_support::EngineTest;
 
 class UDSetWindowTest : public EngineTest {
 protected:

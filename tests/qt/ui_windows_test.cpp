@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "tests/qt/qt_test_support.h"
 #include "tests/support/engine_fixture.h"
 #include "ui/qt/about_box.h"
 #include "ui/qt/log_browser.h"
@@ -22,16 +23,10 @@
 namespace modemdiag {
 namespace {
 
-using testing_support::EngineTest;
+using testing_support::EnsureApplication;
+using testing_support::SpinUntil;
 
-void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "qt_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+using testing_support::EngineTest;
 
 class LogBrowserTest : public EngineTest {
 protected:

@@ -8,19 +8,14 @@
 #include <QMouseEvent>
 #include <optional>
 
+#include "tests/qt/qt_test_support.h"
 #include "ui/qt/xp_button.h"
 
 namespace modemdiag {
 namespace {
 
-void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "qt_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+using testing_support::EnsureApplication;
+using testing_support::SpinUntil;
 
 using Rgb = std::array<int, 3>;
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "runs/run_halted.h"
 #include "tests/support/engine_fixture.h"
 
 namespace modemdiag {
@@ -188,6 +189,7 @@ TEST_F(EngineTest, TheStartButtonChecksItsInputs) {
 
 TEST_F(EngineTest, StopAnsweredNoChangesNothingAndYesWritesTheLogSoFar) {
     StartRun();
+    EXPECT_FALSE(RunHalted(*engine));  // the probe's time-out is running
     dialogs.answer_yes = false;
     engine->btnTest_Click();
     EXPECT_EQ(form().btnTest.Caption, "Stop Test");
