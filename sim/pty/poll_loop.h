@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/event_loop.h"
+#include "engine/timer_queue.h"
 
 namespace modemdiag::sim {
 
@@ -33,23 +34,11 @@ public:
     void RunFor(Millis span);
 
 private:
-    class PollTimer;
-    struct Key {
-        Millis due;
-        std::uint64_t order;
-        bool operator<(const Key& other) const {
-            return due != other.due ? due < other.due : order < other.order;
-        }
-    };
-    Key Schedule(Millis due, std::function<void()> event);
-    void Cancel(const Key& key) { queue_.erase(key); }
     void RunOnce(Millis longest_wait);
 
     std::chrono::steady_clock::time_point start_;
-    std::uint64_t next_order_ = 0;
-    std::map<Key, std::function<void()>> queue_;
+    TimerQueue queue_{[this] { return Now(); }};
     std::map<int, std::function<void()>> watches_;
-    std::shared_ptr<bool> alive_;
 };
 
 }  // namespace modemdiag::sim
