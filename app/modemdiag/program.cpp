@@ -4,6 +4,7 @@
 #include <QDir>
 #include <charconv>
 #include <cstdlib>
+#include <map>
 
 #include "gprs/gprs_commands.h"
 #include "runs/program_home.h"
@@ -70,7 +71,20 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
     comm1_ = std::make_unique<CommControl>(ports_, drivers_);
     engine_ = std::make_unique<modTest>(
         Environment{loop_, *comm0_, *comm1_, dialogs, clock_, home, &processes_});
-    engine_->hooks.gprs_commands = GprsCommandsFromEnvironment();
+    // The simulated modems have no dial-up link behind them: the demo dials, pings and hangs up
+    // with stand-ins beside the program, unless the environment names other commands.
+    const std::map<std::string, std::string> demo_commands = {
+        {"MODEMDIAG_DIAL_CMD", exe_dir + "/demo/gprs-dial %ENTRY%"},
+        {"MODEMDIAG_PING_CMD", exe_dir + "/demo/gprs-ping %ADDR%"},
+        {"MODEMDIAG_HANGUP_CMD", exe_dir + "/demo/gprs-hangup %ENTRY%"}};
+    engine_->hooks.gprs_commands =
+        GprsCommandsFromEnvironment([&](const char* name) -> const char* {
+            const char* value = std::getenv(name);
+            if ((value == nullptr || *value == '\0') && options.demo) {
+                return demo_commands.at(name).c_str();
+            }
+            return value;
+        });
     engine_->hooks.default_ping_host =
         EnvOr("MODEMDIAG_DEFAULT_PING_HOST", engine_->hooks.default_ping_host);
     engine_->InitMainForm();
