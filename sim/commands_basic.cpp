@@ -67,7 +67,7 @@ Outcome Identify(Execution& ex, const Command& command) {
     if (!Value(command, &value)) return Outcome::Cme(kCmeBadParameters);
     switch (value) {
         case 0:
-            ex.lines.push_back(std::string(kMaker) + " " + kModel);
+            ex.lines.push_back(ex.scenario.maker + " " + kModel);
             break;
         case 1:
         case 3:

@@ -15,6 +15,14 @@ Handler Text(std::string text) {
     };
 }
 
+// The maker's name, which a scenario may change to play another maker's modem.
+Outcome Maker(Execution& ex, const Command& command) {
+    if (command.form == Form::kTest) return Outcome::Ok();
+    if (command.form != Form::kAction) return Outcome::Cme(kCmeNotAllowed);
+    ex.lines.push_back(ex.scenario.maker);
+    return Outcome::Ok();
+}
+
 Outcome SimReady(const Execution& ex) {
     if (ex.state.sim == SimState::kNotInserted) return Outcome::Cme(kCmeSimNotInserted);
     if (ex.state.sim == SimState::kPinRequired) return Outcome::Cme(kCmeSimPin);
@@ -43,7 +51,7 @@ Outcome OwnNumber(Execution& ex, const Command& command) {
 }  // namespace
 
 void AddIdentityCommands(CommandTable& table) {
-    for (const char* name : {"+CGMI", "+GMI"}) table[name] = Text(kMaker);
+    for (const char* name : {"+CGMI", "+GMI"}) table[name] = Maker;
     for (const char* name : {"+CGMM", "+GMM"}) table[name] = Text(kModel);
     for (const char* name : {"+CGMR", "+GMR"}) table[name] = Text(kRevision);
     for (const char* name : {"+CGSN", "+GSN"}) table[name] = Text(kImei);

@@ -21,6 +21,7 @@ const std::map<std::string, Switch, std::less<>>& Faults() {
         {"split-replies", [](Scenario& s) { s.split_replies = true; }},
         {"sms-lost", [](Scenario& s) { s.sms_lost = true; }},
         {"no-clip", [](Scenario& s) { s.no_clip = true; }},
+        {"foreign-maker", [](Scenario& s) { s.maker = "Acme"; }},
         {"garbage-bursts", [](Scenario& s) { s.garbage_bursts = true; }},
         {"carrier-always-on", [](Scenario& s) { s.carrier_always_on = true; }},
         {"carrier-never-on", [](Scenario& s) { s.carrier_never_on = true; }},

@@ -61,6 +61,7 @@ struct FaultCase {
     Label frmMain::*failed;
 };
 const FaultCase kFaultCases[] = {
+    {"AnotherMakersModem", {.maker = "Acme"}, "0010", &frmMain::lblAT},
     {"SimNotReady", {.sim = sim::SimState::kPinRequired}, "0020", &frmMain::lblSIM},
     {"Roaming", {.registration = sim::Registration::kRoaming}, "0031", &frmMain::lblReg},
     {"Searching", {.registration = sim::Registration::kSearching}, "0031", &frmMain::lblReg},

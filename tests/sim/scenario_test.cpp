@@ -67,7 +67,7 @@ std::string CallSession(const Scenario& scenario) {
 std::string Session(const Scenario& scenario) {
     SimLink link(scenario);
     std::string heard;
-    for (const char* line : {"AT+CPIN?;+CREG?;+CSQ;+CLIP?\r", "AT+CMGF=1;+CNMI=2,2\r",
+    for (const char* line : {"AT+CGMI;+CPIN?;+CREG?;+CSQ;+CLIP?\r", "AT+CMGF=1;+CNMI=2,2\r",
                              "AT+CMGS=\"0123456789\"\r", "hi\x1A"}) {
         link.Exchange(line, Millis{60000});
         for (const std::string& read : link.reads) heard += read + "|";
