@@ -78,16 +78,7 @@ private:
 class GprsEngineTest : public EngineTest {
 protected:
     GprsEngineTest() {
-        engine.reset();  // its destructor lets go of the ports' receive events
-        engine = std::make_unique<modTest>(
-            Environment{loop, comm0, comm1, dialogs, clock, home.path(), &runner});
-        engine->hooks.show_result = [this](const std::string& path, const std::string& report) {
-            results.emplace_back(path, report);
-        };
-        engine->InitMainForm();
-        for (ComboBox& list : engine->form.cmbPort) list.List = {"COM1", "COM2"};
-        engine->form.cmbPort[0].ListIndex = 0;
-        engine->form.cmbPort[1].ListIndex = 1;
+        MakeEngine(&runner);
         UseCommands("dial_ok.sh", "ping_ok.sh %ADDR%", "hangup_ok.sh");
     }
 

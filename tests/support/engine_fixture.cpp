@@ -16,8 +16,13 @@ EngineTest::EngineTest() {
     cd_line.on_program_write = [this](std::string_view text, Millis at) {
         cd_writes.push_back({at, std::string(text)});
     };
-    engine =
-        std::make_unique<modTest>(Environment{loop, comm0, comm1, dialogs, clock, home.path()});
+    MakeEngine(nullptr);
+}
+
+void EngineTest::MakeEngine(ProcessRunner* processes) {
+    engine.reset();  // its destructor lets go of the ports' receive events
+    engine = std::make_unique<modTest>(
+        Environment{loop, comm0, comm1, dialogs, clock, home.path(), processes});
     engine->hooks.show_result = [this](const std::string& path, const std::string& report) {
         results.emplace_back(path, report);
     };

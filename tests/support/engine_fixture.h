@@ -29,6 +29,8 @@ protected:
     EngineTest();
     ~EngineTest() override;
 
+    // A fresh engine on the fixture's ports, started up, with COM1 and COM2 listed and chosen.
+    void MakeEngine(ProcessRunner* processes);
     // Fills the fields a run needs and presses "Start Test".
     void StartRun(const std::string& number = "0123456789");
     void ModemSends(const std::string& text);  // the DUT, one receive event
