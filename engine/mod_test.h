@@ -32,7 +32,7 @@ struct Environment {
     MSComm& MSComm1;  // the CD's port
     Dialogs& dialogs;
     const Clock& clock;
-    std::string home;  // the program's folder, without a trailing separator
+    std::string home;                    // the program's folder, without a trailing separator
     ProcessRunner* processes = nullptr;  // console commands of the GPRS test
 };
 
@@ -117,6 +117,7 @@ private:
     void CheckSignal(std::int16_t position);
     void NextAfterShortMessage();
     void NextAfterDataCall();
+    void OpenLink(std::int16_t index);
     void GiveUp(std::string_view title, std::string_view box_text, std::string_view status_text);
     void ClearRunState(std::string ping_address);
     void ClearResultPanel();

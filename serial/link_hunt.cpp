@@ -45,41 +45,39 @@ void modTest::GiveUp(std::string_view title, std::string_view box_text,
     form.btnTest.Caption = "Start Test";
 }
 
-void modTest::OpenDutPort() {
+// One attempt of a link's hunt: the DUT's (0) or the CD's (1); both follow the same steps.
+void modTest::OpenLink(std::int16_t index) {
+    const bool dut = index == 0;
+    MSComm& comm = dut ? MSComm0() : MSComm1();
+    clsCOMPort& settings = dut ? run.DutPort : run.CdPort;
+    const std::int16_t attempt = dut ? run.iDutProbeCount : run.iCdProbeCount;
     Attempt([&] {
-        if (MSComm0().PortOpen()) MSComm0().SetPortOpen(false);
+        if (comm.PortOpen()) comm.SetPortOpen(false);
     });
-    run.DutPort.SetDefault();
-    Attempt([&] { run.DutPort.PortNo = PortNumberOf(form.cmbPort[0].Text()); });
-    if (run.iDutProbeCount == 6) {
-        GiveUp("Device under test",
-               "Can not communicate with the device under test!\r\nPlease ensure that you have "
-               "selected the correct COM port.",
-               "Can not communicate with the device under test ...");
+    settings.SetDefault();
+    Attempt([&] { settings.PortNo = PortNumberOf(form.cmbPort[index].Text()); });
+    if (attempt == 6) {
+        if (dut) {
+            GiveUp("Device under test",
+                   "Can not communicate with the device under test!\r\nPlease ensure that you "
+                   "have selected the correct COM port.",
+                   "Can not communicate with the device under test ...");
+        } else {
+            GiveUp("Cooperating device",
+                   "Can not communicate with the cooperating device!\r\nPlease ensure that you "
+                   "have selected the correct COM port.",
+                   "Can not communicate with the cooperating device ...");
+        }
         return;
     }
-    run.DutPort.BaudRate = RateOfAttempt(run.iDutProbeCount);
-    Attempt([&] { ApplyPortSettings(0); });
-    SendDut("AT\r");
+    settings.BaudRate = RateOfAttempt(attempt);
+    Attempt([&] { ApplyPortSettings(index); });
+    Attempt([&] { comm.Output("AT\r"); });
 }
 
-void modTest::OpenCdPort() {
-    Attempt([&] {
-        if (MSComm1().PortOpen()) MSComm1().SetPortOpen(false);
-    });
-    run.CdPort.SetDefault();
-    Attempt([&] { run.CdPort.PortNo = PortNumberOf(form.cmbPort[1].Text()); });
-    if (run.iCdProbeCount == 6) {
-        GiveUp("Cooperating device",
-               "Can not communicate with the cooperating device!\r\nPlease ensure that you have "
-               "selected the correct COM port.",
-               "Can not communicate with the cooperating device ...");
-        return;
-    }
-    run.CdPort.BaudRate = RateOfAttempt(run.iCdProbeCount);
-    Attempt([&] { ApplyPortSettings(1); });
-    SendCd("AT\r");
-}
+void modTest::OpenDutPort() { OpenLink(0); }
+
+void modTest::OpenCdPort() { OpenLink(1); }
 
 void modTest::btnConnMdm0_Click() {
     try {

@@ -56,21 +56,13 @@ bool Idle(modTest& engine) {
 int RunConfigureCommand(const std::vector<std::string>& args) {
     Options options;
     std::string error;
-    if (!ParseOptions(args, &options, &error)) {
-        std::fprintf(stderr, "modemdiag configure: %s\n", error.c_str());
-        return 3;
-    }
     ConsoleDialogs dialogs;
     Program program;
-    if (!program.Build(options, dialogs, &error)) {
+    if (!program.Start(args, &options, dialogs, &error)) {
         std::fprintf(stderr, "modemdiag configure: %s\n", error.c_str());
         return 3;
     }
     modTest& engine = program.engine();
-    if (!program.Preset(options, &error)) {
-        std::fprintf(stderr, "modemdiag configure: %s\n", error.c_str());
-        return 3;
-    }
     const std::string port = engine.form.cmbPort[0].Text();
     const std::string device = program.DeviceOf(port);
     std::printf("DUT port: %s (%s)\ncommand file: %s\n", port.c_str(),

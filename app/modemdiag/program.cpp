@@ -92,6 +92,12 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
     return true;
 }
 
+bool Program::Start(const std::vector<std::string>& args, Options* options, Dialogs& dialogs,
+                    std::string* error) {
+    return ParseOptions(args, options, error) && Build(*options, dialogs, error) &&
+           Preset(*options, error);
+}
+
 bool Program::Preset(Options& options, std::string* error) {
     if (options.demo) {
         if (options.port.empty()) options.port = "COM1";

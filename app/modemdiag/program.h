@@ -24,6 +24,10 @@ inline constexpr const char* kDemoNumber = "0123456789";
 
 class Program {
 public:
+    // Parses a headless job's arguments into `options`, builds everything and presets the
+    // inputs; false with `error` set on any of them.
+    bool Start(const std::vector<std::string>& args, Options* options, Dialogs& dialogs,
+               std::string* error);
     // Builds everything; false with `error` set when the options name bad ports or homes.
     bool Build(const Options& options, Dialogs& dialogs, std::string* error);
 

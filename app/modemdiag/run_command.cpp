@@ -63,22 +63,14 @@ private:
 int RunTestCommand(const std::vector<std::string>& args) {
     Options options;
     std::string error;
-    if (!ParseOptions(args, &options, &error)) {
-        std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
-        return 3;
-    }
     ConsoleDialogs dialogs;
     Program program;
-    if (!program.Build(options, dialogs, &error)) {
+    if (!program.Start(args, &options, dialogs, &error)) {
         std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
         return 3;
     }
     modTest& engine = program.engine();
     frmMain& form = engine.form;
-    if (!program.Preset(options, &error)) {
-        std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
-        return 3;
-    }
 
     Outcome outcome;
     engine.hooks.show_result = [&](const std::string& path, const std::string& report) {
