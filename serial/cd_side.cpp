@@ -32,6 +32,7 @@ void modTest::OnCdComm() {
         }
         RunStep("bAT");
     }
+    ForgetUnusableText(run.CdBuffer, CdUsableFrom(run.CdBuffer.View()));
 }
 
 void modTest::DcdTick() {
