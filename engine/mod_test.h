@@ -144,6 +144,7 @@ private:
     void EndGprsTest(std::string_view code);
 
     void ReportFault(std::string_view handler, std::string_view what) noexcept;
+    void PortLost(std::int16_t index);
 
     Environment env_;
     bool in_fault_ = false;  // a fault while the run is ended after another is not reported

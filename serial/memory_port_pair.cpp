@@ -19,6 +19,7 @@ public:
 
     void Apply(const LineSettings& settings) override { settings_ = settings; }
     void Write(std::string_view bytes) override {
+        if (lost_) throw ComponentError(kErrDeviceNotOpen, "device not open");
         if (bytes.empty()) return;
         if (pair_.on_program_write) pair_.on_program_write(bytes, pair_.loop_.Now());
         std::weak_ptr<bool> alive = alive_;
@@ -29,6 +30,11 @@ public:
         });
     }
     std::string ReadAll() override { return std::exchange(received_, {}); }
+    void Lost() {
+        if (lost_) return;
+        lost_ = true;
+        if (on_lost) on_lost();
+    }
     bool CarrierDetect() const override { return pair_.carrier_; }
 
     const LineSettings& Settings() const { return settings_; }
@@ -42,6 +48,7 @@ private:
     std::shared_ptr<bool> alive_;
     LineSettings settings_;
     std::string received_;
+    bool lost_ = false;
 };
 
 std::optional<LineSettings> MemoryPortPair::ProgramSettings() const {
@@ -50,6 +57,7 @@ std::optional<LineSettings> MemoryPortPair::ProgramSettings() const {
 }
 
 std::unique_ptr<SerialLine> MemoryPortPair::OpenProgramEnd(const LineSettings& settings) {
+    if (lost_) throw ComponentError(kErrInvalidPort, "Invalid Port Number");
     if (program_end_ != nullptr) throw ComponentError(kErrPortInUse, "Port already open");
     auto end = std::make_unique<ProgramEnd>(*this, settings);
     program_end_ = end.get();
@@ -66,7 +74,17 @@ void MemoryPortPair::ModemWrite(std::string_view bytes) {
     });
 }
 
+void MemoryPortPair::Lose() {
+    lost_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    loop_.Post([alive, this] {
+        if (alive.expired() || !*alive.lock()) return;
+        if (program_end_ != nullptr) program_end_->Lost();
+    });
+}
+
 void MemoryPortPair::Deliver(std::string bytes) {
+    if (lost_) return;
     // Written while nobody held the port: a real line would drop it too.
     if (program_end_ != nullptr) program_end_->Receive(bytes);
 }
