@@ -110,7 +110,10 @@ public:
         }
     }
 
-    std::string ReadAll() override { return port_->readAll().toStdString(); }
+    std::string ReadAll() override {
+        if (!port_->isOpen()) return {};  // a lost device has nothing more to give
+        return port_->readAll().toStdString();
+    }
 
     // A pseudo-terminal has no modem lines: the query fails there and the carrier reads as absent.
     bool CarrierDetect() const override {
