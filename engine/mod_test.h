@@ -13,6 +13,7 @@
 #include "engine/event_loop.h"
 #include "engine/test_run.h"
 #include "gprs/gprs_commands.h"
+#include "gprs/gprs_link.h"
 #include "serial/mscomm.h"
 #include "ui/dialogs.h"
 #include "ui/frm_main.h"
@@ -125,8 +126,10 @@ private:
     std::string SimNumber() const;
     void JudgePing();
     void EndGprsTest(std::string_view code);
+    void EndDataCall();
 
     Environment env_;
+    GprsLink gprs_link_;
 };
 
 }  // namespace modemdiag
