@@ -261,6 +261,8 @@ struct HangupCase {
     const char* script;
 };
 
+void PrintTo(const HangupCase& c, std::ostream* out) { *out << c.name; }
+
 class HangupWithoutLinkTest : public GprsEngineTest,
                               public testing::WithParamInterface<HangupCase> {};
 
