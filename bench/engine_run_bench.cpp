@@ -28,7 +28,8 @@ double CpuSeconds() {
 struct Figures {
     double cpu_per_run_us = 0;
     double wall_per_run_us = 0;
-    double allocations_per_run = 0;
+    double allocations_per_run = 0;     // from "Start Test" to the written log
+    double allocations_per_set_up = 0;  // the engine, the modem and their ports, built anew
 };
 
 // Whole runs with the program's folder under `folder`; false when a run did not pass.
@@ -38,18 +39,26 @@ bool Measure(const std::string& folder, int runs, long* virtual_ms, Figures* fig
     home.WriteLines("LogSet/Set0.txt", {"ATI", "AT+CGMR", "AT+CSQ", "AT+CREG?", "AT&V"});
     *virtual_ms = modemdiag::bench::VirtualPassingRun(home);  // warm-up, and the run's length
     if (*virtual_ms < 0) return false;
-    const long allocations_before = allocations;
+    long set_up = 0, in_run = 0;
+    long mark = 0;
+    const auto on_start = [&] {
+        set_up += allocations - mark;
+        mark = allocations;
+    };
     const double start = CpuSeconds();
     const auto wall_start = std::chrono::steady_clock::now();
     for (int i = 0; i < runs; ++i) {
-        if (modemdiag::bench::VirtualPassingRun(home) < 0) return false;
+        mark = allocations;
+        if (modemdiag::bench::VirtualPassingRun(home, nullptr, on_start) < 0) return false;
+        in_run += allocations - mark;  // the tear-down frees, it does not allocate
     }
     figures->cpu_per_run_us = (CpuSeconds() - start) / runs * 1e6;
     figures->wall_per_run_us =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wall_start)
             .count() /
         runs;
-    figures->allocations_per_run = static_cast<double>(allocations - allocations_before) / runs;
+    figures->allocations_per_run = static_cast<double>(in_run) / runs;
+    figures->allocations_per_set_up = static_cast<double>(set_up) / runs;
     return true;
 }
 
@@ -89,7 +98,8 @@ int main(int argc, char** argv) {
     }
     std::printf("cpu_per_passing_run_log_on_disk_synced %.1f us\n", disk.cpu_per_run_us);
     std::printf("wall_per_passing_run_log_on_disk_synced %.1f us\n", disk.wall_per_run_us);
-    std::printf("allocations_per_run %.0f\n",
-                has_memory ? memory.allocations_per_run : disk.allocations_per_run);
+    const Figures& counted = has_memory ? memory : disk;
+    std::printf("allocations_per_run %.0f\n", counted.allocations_per_run);
+    std::printf("allocations_per_set_up %.0f\n", counted.allocations_per_set_up);
     return 0;
 }

@@ -1,6 +1,7 @@
 // One whole passing run on the simulated modem in virtual time, as both benchmarks need it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,9 +57,11 @@ private:
     LineObserver& observer_;
 };
 
-// The run's length in virtual milliseconds, or -1 when it did not pass.
+// The run's length in virtual milliseconds, or -1 when it did not pass. `on_start` is called
+// once everything is built, just before "Start Test" is pressed.
 inline long VirtualPassingRun(const testing_support::TempHome& home,
-                              LineObserver* observer = nullptr) {
+                              LineObserver* observer = nullptr,
+                              const std::function<void()>& on_start = {}) {
     VirtualLoop loop;
     MemoryPortPair dut_line(loop);
     MemoryDriver sim_driver;
@@ -80,6 +83,7 @@ inline long VirtualPassingRun(const testing_support::TempHome& home,
     engine.form.cmbPort[0].List = {"COM1"};
     engine.form.cmbPort[0].ListIndex = 0;
     engine.form.txtCSD.Text = "0123456789";
+    if (on_start) on_start();
     engine.btnTest_Click();
     const bool ended = loop.AdvanceUntil(
         [&] { return engine.form.btnTest.Caption == "Start Test"; }, Millis{600000});
