@@ -14,6 +14,7 @@
 #include "engine/event_loop.h"
 #include "engine/test_run.h"
 #include "gprs/gprs_commands.h"
+#include "gprs/gprs_link.h"
 #include "serial/mscomm.h"
 #include "ui/dialogs.h"
 #include "ui/frm_main.h"
@@ -142,12 +143,14 @@ private:
     std::string SimNumber() const;
     void JudgePing();
     void EndGprsTest(std::string_view code);
+    void EndDataCall();
 
     void ReportFault(std::string_view handler, std::string_view what) noexcept;
     void PortLost(std::int16_t index);
 
     Environment env_;
     bool in_fault_ = false;  // a fault while the run is ended after another is not reported
+    GprsLink gprs_link_;
 };
 
 }  // namespace modemdiag

@@ -45,6 +45,8 @@ TEST_P(SignalStepTest, JudgesTheReply) {
     }
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const SignalCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Replies, SignalStepTest, testing::ValuesIn(kSignalCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -88,6 +90,8 @@ TEST_P(IdentityStepTest, CutsTheFields) {
     EXPECT_EQ(form().txtIMEI.Text, c.imei);
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const IdentityCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Replies, IdentityStepTest, testing::ValuesIn(kIdentityCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
