@@ -49,7 +49,7 @@ QString UserGuideWindow::Problem() const { return Loaded() ? QString() : problem
 
 // Each activation puts the window back in the top-left corner of the screen.
 bool UserGuideWindow::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) move(Px(50), Px(50));
+    if (event->type() == QEvent::WindowActivate) MoveFrameTo(*this, {Px(50), Px(50)});
     return QWidget::event(event);
 }
 
