@@ -6,8 +6,8 @@
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 #include <cmath>
 
 namespace modemdiag {

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QMargins>
 #include <QPoint>
-#include <QFont>
 #include <QRect>
 #include <QString>
 #include <string>
