@@ -25,6 +25,7 @@ int Refuse(const std::string& error) {
 }  // namespace
 
 int RunGui(int argc, char** argv, const std::vector<std::string>& args) {
+    PrepareScreenScaling();
     QApplication application(argc, argv);
     Options options;
     std::string error;

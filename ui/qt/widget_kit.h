@@ -17,6 +17,11 @@ namespace modemdiag {
 
 inline constexpr double kTwipsPerInch = 1440.0;
 
+// Before the application object: a screen of 120 dots per inch gets pixels of its own (one
+// logical pixel, one screen pixel) instead of 96-dot pixels stretched by 1.25, which cuts the
+// one-pixel borders of the result boxes; the twips then give the larger layout.
+void PrepareScreenScaling();
+
 // The screen's logical dots per inch; 96 on a plain screen.
 double LogicalDpi();
 // Twips to pixels at the screen's logical DPI (15 twips per pixel at 96 DPI).
