@@ -124,8 +124,7 @@ void LogBrowser::ReportFailure(const ComponentError& failure) {
 bool LogBrowser::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         if (const QWidget* owner = parentWidget()) {
-            const QPoint corner = owner->frameGeometry().topLeft();
-            move(corner + QPoint(Px(210), Px(750)));
+            MoveFrameTo(*this, FrameOnScreen(*owner).topLeft() + QPoint(Px(210), Px(750)));
         }
         Reload();
     }

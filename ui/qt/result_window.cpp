@@ -92,10 +92,7 @@ QString ResultWindow::path_text() const { return txtFilePath_->text(); }
 
 QString ResultWindow::report_text() const { return txtResult_->toPlainText(); }
 
-void ResultWindow::CentreOver(const QWidget& owner) {
-    const QRect over = owner.frameGeometry();
-    move(over.center() - QPoint(width() / 2, height() / 2));
-}
+void ResultWindow::CentreOver(const QWidget& owner) { modemdiag::CentreOver(*this, owner); }
 
 void ResultWindow::OpenMailLink() {
     const std::string link = MailLink(SupportMailAddress(), DevelopersMailAddress());
