@@ -19,18 +19,20 @@ volatile std::sig_atomic_t stop_requested = 0;
 
 void RequestStop(int) { stop_requested = 1; }
 
-void Usage() {
+// The usage: on standard output when asked for, on standard error after a bad argument.
+void Usage(std::FILE* out) {
     std::fputs(
         "usage: modemsim --dut PATH [--number N] [--rate R] [--seed S] [--fault NAME ...]\n"
         "  --dut PATH    link to the simulated modem's port (a stale link is replaced)\n"
         "  --number N    the SIM's own number (messages sent to it come back)\n"
         "  --rate R      the modem's line rate; 0 (default) accepts any rate\n"
         "  --seed S      seed of every random choice (split replies, noise)\n"
+        "  -h, --help    print this help\n"
         "  --fault NAME  one of:",
-        stderr);
+        out);
     for (const std::string& name : modemdiag::sim::FaultNames())
-        std::fprintf(stderr, " %s", name.c_str());
-    std::fputs("\n", stderr);
+        std::fprintf(out, " %s", name.c_str());
+    std::fputs("\n", out);
 }
 
 bool ParseNumber(std::string_view text, long* value) {
@@ -51,7 +53,7 @@ int main(int argc, char** argv) {
         const bool has_value = i + 1 < argc;
         long number = 0;
         if (option == "--help" || option == "-h") {
-            Usage();
+            Usage(stdout);
             return 0;
         } else if (option == "--dut" && has_value) {
             link = argv[++i];
@@ -68,12 +70,12 @@ int main(int argc, char** argv) {
             ++i;
         } else {
             std::fprintf(stderr, "modemsim: bad argument %s\n", argv[i]);
-            Usage();
+            Usage(stderr);
             return 2;
         }
     }
     if (link.empty()) {
-        Usage();
+        Usage(stderr);
         return 2;
     }
 

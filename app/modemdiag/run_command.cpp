@@ -27,8 +27,7 @@ bool Running(const frmMain& form) { return form.btnTest.Caption == "Stop Test"; 
 // Waits, without waking of its own, until the run has ended: the engine's timers and the ports
 // move it; a stop signal or a halted run is answered as the operator would, with "Stop Test".
 // Returns whether the run was stopped.
-bool WaitForTheEnd(modTest& engine) {
-    StopSignals stop_signals;
+bool WaitForTheEnd(modTest& engine, StopSignals& stop_signals) {
     bool stopped = false;
     const auto stop = [&] {
         if (!Running(engine.form)) return;
@@ -60,6 +59,8 @@ bool WaitForTheEnd(modTest& engine) {
 }  // namespace
 
 int RunTestCommand(const std::vector<std::string>& args) {
+    // From the first line printed: a reader that goes early must not end the run.
+    StopSignals stop_signals;
     Options options;
     if (const auto done = ParseCommandLine(Command::kRun, args, &options)) return *done;
     std::string error;
@@ -89,9 +90,9 @@ int RunTestCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "modemdiag run: %s\n", dialogs.last_text.c_str());
         return 3;
     }
-    const bool stopped = WaitForTheEnd(engine);
+    const bool stopped = WaitForTheEnd(engine, stop_signals);
 
-    RunEnd end = RunEndOf(form, engine.run.sErrorCodes);
+    RunEnd end = RunEndOf(form, watch);
     end.log_written = outcome.log_written;
     end.log_saved = outcome.log_written && outcome.log_path.rfind("Not saved", 0) != 0;
     end.stopped = stopped;
