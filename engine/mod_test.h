@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -127,9 +128,12 @@ private:
     void JudgePing();
     void EndGprsTest(std::string_view code);
     void EndDataCall();
+    void EndDataCallTick();
 
     Environment env_;
     GprsLink gprs_link_;
+    std::unique_ptr<Timer> call_end_timer_;  // made on first use
+    int call_end_phase_ = 0;
 };
 
 }  // namespace modemdiag

@@ -11,6 +11,7 @@
 
 #include "app/modemdiag/console_dialogs.h"
 #include "app/modemdiag/program.h"
+#include "gprs/command_stop.h"
 #include "runs/run_halted.h"
 
 namespace modemdiag::app {
@@ -19,7 +20,10 @@ namespace {
 
 std::atomic<bool> stop_requested{false};
 
-void RequestStop(int) { stop_requested = true; }
+void RequestStop(int) {
+    stop_requested = true;
+    RequestCommandStop();  // a dial-up that blocks the loop ends now, not at its bound
+}
 
 struct Outcome {
     bool log_written = false;
