@@ -75,7 +75,7 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
     // with stand-ins beside the program, unless the environment names other commands.
     const std::map<std::string, std::string> demo_commands = {
         {"MODEMDIAG_DIAL_CMD", exe_dir + "/demo/gprs-dial %ENTRY%"},
-        {"MODEMDIAG_PING_CMD", exe_dir + "/demo/gprs-ping %ADDR%"},
+        {"MODEMDIAG_PING_CMD", exe_dir + "/demo/gprs-ping -I %IFACE% %ADDR%"},
         {"MODEMDIAG_HANGUP_CMD", exe_dir + "/demo/gprs-hangup %ENTRY%"}};
     engine_->hooks.gprs_commands =
         GprsCommandsFromEnvironment([&](const char* name) -> const char* {
@@ -85,6 +85,11 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
             }
             return value;
         });
+    UseShippedDialEntry(engine_->hooks.gprs_commands, exe_dir);
+    // pppd dials on the DUT's device, whatever COM number the port map gives it.
+    engine_->hooks.gprs_commands.device_of_port = [this](int port) {
+        return ports_.DeviceFor(port);
+    };
     engine_->hooks.default_ping_host =
         EnvOr("MODEMDIAG_DEFAULT_PING_HOST", engine_->hooks.default_ping_host);
     engine_->InitMainForm();
