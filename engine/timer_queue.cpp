@@ -7,6 +7,7 @@ namespace modemdiag {
 
 namespace {
 constexpr std::size_t kSpareNodes = 64;
+constexpr int kStartingNodes = 4;
 }  // namespace
 
 // Re-arming moves the timer's own queue node to its new place: no allocation per tick.
@@ -75,6 +76,11 @@ private:
 TimerQueue::TimerQueue(std::function<Millis()> now)
     : now_(std::move(now)), alive_(std::make_shared<bool>(true)) {
     spare_nodes_.reserve(kSpareNodes);
+    // Room for the few events in flight at once, made with the loop rather than during a run.
+    for (int i = 0; i < kStartingNodes; ++i) {
+        queue_.emplace(Key{Millis{0}, next_order_++}, Entry{});
+        spare_nodes_.push_back(queue_.extract(queue_.begin()));
+    }
 }
 
 TimerQueue::~TimerQueue() { *alive_ = false; }

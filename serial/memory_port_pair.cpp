@@ -1,5 +1,6 @@
 #include "serial/memory_port_pair.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -10,6 +11,8 @@
 namespace modemdiag {
 
 namespace {
+constexpr std::size_t kChunkRoom = 256;
+
 // The pairs alive now, by a number never given twice: an event posted by a pair that is gone
 // when it runs finds nothing, whatever lives at the pair's address by then. The posted event
 // carries only that number, small enough for the event to need no allocation of its own.
@@ -84,6 +87,13 @@ void MemoryPortPair::ModemWrite(std::string_view bytes) {
 
 MemoryPortPair::MemoryPortPair(EventLoop& loop)
     : loop_(loop), alive_(std::make_shared<bool>(true)) {
+    // Room for the first writes each way, made with the line rather than during its first run.
+    for (InFlight* way : {&to_program_, &to_modem_}) {
+        for (int i = 0; i < 2; ++i) {
+            way->spare.emplace_back();
+            way->spare.back().reserve(kChunkRoom);
+        }
+    }
     LivePairs& live = Live();
     const std::lock_guard lock(live.mutex);
     serial_ = live.next_serial++;
@@ -114,16 +124,21 @@ void MemoryPortPair::DeliverToModem(std::uint64_t serial) {
     MemoryPortPair* pair = Find(serial);
     if (pair == nullptr) return;
     std::string bytes = pair->to_modem_.Pop();
-    if (pair->on_modem_receive) pair->on_modem_receive(std::move(bytes));
+    if (pair->on_modem_receive) pair->on_modem_receive(bytes);  // a copy: the chunk is kept
+    if ((pair = Find(serial)) != nullptr) {
+        bytes.clear();
+        pair->to_modem_.spare.push_back(std::move(bytes));
+    }
 }
 
 void MemoryPortPair::InFlight::Push(std::string_view bytes) {
     if (spare.empty()) {
-        chunks.emplace_back(bytes);
-        return;
+        chunks.emplace_back();
+        chunks.back().reserve(std::max(bytes.size(), kChunkRoom));  // room for most later writes
+    } else {
+        chunks.push_back(std::move(spare.back()));
+        spare.pop_back();
     }
-    chunks.push_back(std::move(spare.back()));
-    spare.pop_back();
     chunks.back().assign(bytes);
 }
 

@@ -19,6 +19,8 @@ constexpr char kEscape = 27;
 constexpr char kBackspace = 8;
 constexpr Millis kSubmitTime{1500};  // the network's acknowledgement of a sent message
 constexpr std::size_t kSpareTexts = 8;
+constexpr std::size_t kTextRoom = 512;
+constexpr std::size_t kStartingTexts = 3;
 
 bool Registered(int stat) { return stat == kRegHome || stat == kRegRoaming; }
 
@@ -97,6 +99,13 @@ void Modem::Start() {
     // Powered on long ago: with a usable SIM it has already found its network.
     if (state_.sim == SimState::kReady) state_.reg_stat = TargetStat(scenario_.registration);
     output_timer_ = loop_.CreateTimer([this] { Flush(); });
+    spare_text_.reserve(kSpareTexts);
+    output_.reserve(kSpareTexts);
+    // Room for the first replies, made with the modem rather than during its first run.
+    for (std::size_t i = 0; i < kStartingTexts; ++i) {
+        spare_text_.emplace_back();
+        spare_text_.back().reserve(kTextRoom);
+    }
     UpdateCarrier();
     if (network_) network_->Attach(scenario_.own_number, *this);
     line_.SetReceiver([this](std::string bytes) { OnReceive(std::move(bytes)); });
@@ -211,7 +220,8 @@ void Modem::Execute(const std::string& body) {
             outcome = Outcome::Cme(kCmeUnknown);
             break;
         }
-        Execution ex{state_, scenario_};
+        lines_.clear();  // the room stays for the next command's lines
+        Execution ex{state_, scenario_, lines_};
         ex.start_search = [this] { StartSearch(); };
         ex.drop_registration = [this] { DropRegistration(); };
         ex.clock_text = [this] { return ClockText(); };
@@ -251,9 +261,10 @@ void Modem::Execute(const std::string& body) {
 void Modem::SubmitMessage() {
     const int reference = state_.next_message_reference;
     state_.next_message_reference = reference % 255 + 1;
-    Send(InformationText({"+CMGS: " + std::to_string(reference)}, state_.active) +
-             FinalResult(Outcome::Ok(), state_.active),
-         kSubmitTime);
+    lines_.assign(1, "+CMGS: " + std::to_string(reference));
+    std::string reply = SpareText();
+    AppendInformationText(reply, lines_, state_.active);
+    Send(std::move(reply.append(FinalResult(Outcome::Ok(), state_.active))), kSubmitTime);
     if (message_pdu_ || scenario_.sms_lost) return;
     if (!SameNumber(message_to_, scenario_.own_number)) return;
     After(scenario_.sms_delay, [this, text = message_text_] { Deliver(text); });
@@ -264,8 +275,10 @@ void Modem::Deliver(const std::string& text) {
     const int mode = state_.active.cnmi[0];
     const int mt = state_.active.cnmi[1];
     if (mode == 0 || (mt != 2 && mt != 3) || state_.active.cmgf != 1) return;
-    std::string header = "+CMT: \"" + scenario_.own_number + "\",,\"" + ClockText() + "\"";
-    Send((state_.active.verbose ? "\r\n" : "") + header + "\r\n" + text + "\r\n", Millis{0});
+    std::string report = SpareText();
+    if (state_.active.verbose) report += "\r\n";
+    report.append("+CMT: \"").append(scenario_.own_number).append("\",,\"").append(ClockText());
+    Send(std::move(report.append("\"\r\n").append(text).append("\r\n")), Millis{0});
 }
 
 void Modem::StartSearch() {
@@ -311,7 +324,7 @@ void Modem::ScheduleNoise() {
 
 void Modem::Send(std::string bytes, Millis delay, std::function<void()> then) {
     if (scenario_.silent) return;
-    const bool idle = output_.empty();
+    const bool idle = OutputEmpty();
     Millis due = std::max(loop_.Now() + delay, last_due_);
     if (scenario_.split_replies && bytes.size() > 1) {
         std::uniform_int_distribution<std::size_t> cut(1, bytes.size() - 1);
@@ -331,16 +344,16 @@ void Modem::Send(std::string bytes, Millis delay, std::function<void()> then) {
     output_.push_back({due, std::move(bytes), std::move(then)});
     last_due_ = due;
     if (idle) {
-        output_timer_->SetInterval(std::max(output_.front().due - loop_.Now(), Millis{0}));
+        output_timer_->SetInterval(std::max(output_[output_head_].due - loop_.Now(), Millis{0}));
         output_timer_->SetEnabled(true);
     }
 }
 
 void Modem::Flush() {
     output_timer_->SetEnabled(false);
-    while (!output_.empty() && output_.front().due <= loop_.Now()) {
-        Pending next = std::move(output_.front());
-        output_.pop_front();
+    while (!OutputEmpty() && output_[output_head_].due <= loop_.Now()) {
+        Pending next = std::move(output_[output_head_]);
+        PopOutput();
         // A line rate the program does not share turns every byte into noise on its side.
         if (RateMismatch()) next.bytes = Garbage(next.bytes.size());
         Log(">>", next.bytes);
@@ -351,14 +364,31 @@ void Modem::Flush() {
         }
         if (next.then) next.then();
     }
-    if (!output_.empty()) {
-        output_timer_->SetInterval(std::max(output_.front().due - loop_.Now(), Millis{0}));
+    if (!OutputEmpty()) {
+        output_timer_->SetInterval(std::max(output_[output_head_].due - loop_.Now(), Millis{0}));
         output_timer_->SetEnabled(true);
     }
 }
 
+void Modem::PopOutput() {
+    ++output_head_;
+    // Emptied, the queue starts again at the front and keeps its room; a queue that never runs
+    // dry drops what it has sent now and then.
+    if (output_head_ == output_.size()) {
+        output_.clear();
+        output_head_ = 0;
+    } else if (output_head_ >= 32 && output_head_ * 2 >= output_.size()) {
+        output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(output_head_));
+        output_head_ = 0;
+    }
+}
+
 std::string Modem::SpareText() {
-    if (spare_text_.empty()) return {};
+    if (spare_text_.empty()) {
+        std::string text;
+        text.reserve(kTextRoom);  // most replies fit: the string is reused without growing
+        return text;
+    }
     std::string text = std::move(spare_text_.back());
     spare_text_.pop_back();
     return text;

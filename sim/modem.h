@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <random>
@@ -107,12 +106,17 @@ private:
     std::mt19937 random_;
     Mode mode_ = Mode::kCommand;
     std::string line_buffer_;
-    std::string line_ready_;       // the line being run, its CR taken
-    std::vector<Command> parsed_;  // the commands of that line
+    std::string line_ready_;          // the line being run, its CR taken
+    std::vector<Command> parsed_;     // the commands of that line
+    std::vector<std::string> lines_;  // the information text of the command running
     std::string message_text_;
     std::string message_to_;
     bool message_pdu_ = false;
-    std::deque<Pending> output_;
+    // Replies waiting for their time, oldest (at output_head_) first.
+    bool OutputEmpty() const { return output_head_ == output_.size(); }
+    void PopOutput();
+    std::vector<Pending> output_;
+    std::size_t output_head_ = 0;
     std::vector<std::string> spare_text_;
     Millis last_due_{0};
     std::unique_ptr<Timer> output_timer_;
