@@ -1,14 +1,13 @@
 #include "app/modemdiag/run_command.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QTimer>
-#include <atomic>
-#include <csignal>
+#include <QSocketNotifier>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
+#include "app/headless/run_report.h"
+#include "app/headless/stop_signals.h"
 #include "app/modemdiag/console_dialogs.h"
 #include "app/modemdiag/program.h"
 #include "runs/run_halted.h"
@@ -17,55 +16,56 @@ namespace modemdiag::app {
 
 namespace {
 
-std::atomic<bool> stop_requested{false};
-
-void RequestStop(int) { stop_requested = true; }
-
 struct Outcome {
     bool log_written = false;
     std::string log_path;
     std::string report;
 };
 
-// Prints what changed since the last look: the status line (its blink gaps skipped) and each
-// step's verdict.
-class Watcher {
-public:
-    explicit Watcher(frmMain& form) : form_(form) {}
-    void Look() {
-        const std::string& status = form_.lblStatus.Caption;
-        if (!status.empty() && status != last_status_) {
-            std::printf("status: %s\n", status.c_str());
-            last_status_ = status;
-        }
-        const Label* captions[] = {&form_.lbl1, &form_.lbl2, &form_.lbl3, &form_.lbl4, &form_.lbl5,
-                                   &form_.lbl6, &form_.lbl7, &form_.lbl8, &form_.lbl20};
-        const auto results = form_.ResultLabels();
-        for (std::size_t i = 0; i < results.size(); ++i) {
-            if (results[i]->Caption != verdicts_[i]) {
-                verdicts_[i] = results[i]->Caption;
-                if (verdicts_[i] != "...") {
-                    std::printf("%s %s\n", captions[i]->Caption.c_str(), verdicts_[i].c_str());
-                }
-            }
-        }
-        std::fflush(stdout);
-    }
+bool Running(const frmMain& form) { return form.btnTest.Caption == "Stop Test"; }
 
-private:
-    frmMain& form_;
-    std::string last_status_;
-    std::string verdicts_[9] = {"...", "...", "...", "...", "...", "...", "...", "...", "..."};
-};
+// Waits, without waking of its own, until the run has ended: the engine's timers and the ports
+// move it; a stop signal or a halted run is answered as the operator would, with "Stop Test".
+// Returns whether the run was stopped.
+bool WaitForTheEnd(modTest& engine) {
+    StopSignals stop_signals;
+    bool stopped = false;
+    const auto stop = [&] {
+        if (!Running(engine.form)) return;
+        stopped = true;
+        engine.btnTest_Click();
+    };
+    const auto look = [&] {
+        // A halted run would wait for ever for a click.
+        if (RunHalted(engine)) stop();
+        if (!Running(engine.form)) QCoreApplication::exit(0);
+    };
+    QSocketNotifier on_signal(stop_signals.fd(), QSocketNotifier::Read);
+    QObject::connect(&on_signal, &QSocketNotifier::activated, [&] {
+        if (stop_signals.TakeStopRequest()) stop();
+        look();
+    });
+    // Every burst of events ends here, just before the loop sleeps.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     look);
+    look();
+    if (Running(engine.form)) QCoreApplication::exec();
+    if (stop_signals.QuitRequested()) {
+        std::fflush(nullptr);
+        StopSignals::RaiseQuit();
+    }
+    return stopped;
+}
 
 }  // namespace
 
 int RunTestCommand(const std::vector<std::string>& args) {
     Options options;
+    if (const auto done = ParseCommandLine(Command::kRun, args, &options)) return *done;
     std::string error;
     ConsoleDialogs dialogs;
     Program program;
-    if (!program.Start(args, &options, dialogs, &error)) {
+    if (!program.Start(&options, dialogs, &error)) {
         std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
         return 3;
     }
@@ -81,40 +81,26 @@ int RunTestCommand(const std::vector<std::string>& args) {
     const std::string device = program.DeviceOf(form.cmbPort[0].Text());
     std::printf("DUT port: %s (%s)\n", form.cmbPort[0].Text().c_str(),
                 device.empty() ? "-" : device.c_str());
+    std::fflush(stdout);
 
+    RunWatch watch(form, [](const RunEvent& event) { PrintRunEvent(stdout, event); });
     engine.btnTest_Click();
-    if (form.btnTest.Caption != "Stop Test") {
+    if (!Running(form) && !outcome.log_written) {
         std::fprintf(stderr, "modemdiag run: %s\n", dialogs.last_text.c_str());
         return 3;
     }
+    const bool stopped = WaitForTheEnd(engine);
 
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
-    Watcher watcher(form);
-    bool cancelled = false;
-    QTimer look;
-    look.setInterval(20);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        watcher.Look();
-        if (form.btnTest.Caption == "Start Test") {
-            QCoreApplication::exit(0);
-            return;
-        }
-        // A halted run would wait for ever for a click: stop it as the operator would.
-        if (stop_requested || RunHalted(engine)) {
-            cancelled = true;
-            engine.btnTest_Click();
-        }
-    });
-    look.start();
-    QCoreApplication::exec();
-    watcher.Look();
-
-    if (!outcome.log_written) return 2;
-    std::printf("log: %s\n", outcome.log_path.c_str());
-    if (options.demo) std::cout << "\n" << outcome.report << "\n";
-    const bool completed = form.lblStatus.Caption == "Completed";
-    return completed && !cancelled && outcome.log_path.rfind("Not saved", 0) != 0 ? 0 : 1;
+    RunEnd end = RunEndOf(form, engine.run.sErrorCodes);
+    end.log_written = outcome.log_written;
+    end.log_saved = outcome.log_written && outcome.log_path.rfind("Not saved", 0) != 0;
+    end.stopped = stopped;
+    if (outcome.log_written) {
+        std::printf("log: %s\n", outcome.log_path.c_str());
+        if (options.demo) std::cout << "\n" << outcome.report << "\n";
+    }
+    std::fflush(stdout);
+    return RunExitStatus(end);
 }
 
 }  // namespace modemdiag::app
