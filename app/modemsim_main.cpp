@@ -22,11 +22,13 @@ void RequestStop(int) { stop_requested = 1; }
 // The usage: on standard output when asked for, on standard error after a bad argument.
 void Usage(std::FILE* out) {
     std::fputs(
-        "usage: modemsim --dut PATH [--number N] [--rate R] [--seed S] [--fault NAME ...]\n"
+        "usage: modemsim --dut PATH [--number N] [--rate R] [--seed S] [--verbose]\n"
+        "                [--fault NAME ...]\n"
         "  --dut PATH    link to the simulated modem's port (a stale link is replaced)\n"
         "  --number N    the SIM's own number (messages sent to it come back)\n"
         "  --rate R      the modem's line rate; 0 (default) accepts any rate\n"
         "  --seed S      seed of every random choice (split replies, noise)\n"
+        "  --verbose     print what the modem receives and sends, as it happens\n"
         "  -h, --help    print this help\n"
         "  --fault NAME  one of:",
         out);
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     modemdiag::sim::Scenario scenario;
     scenario.clock_start = std::time(nullptr);
     std::string link;
+    bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         const bool has_value = i + 1 < argc;
@@ -55,6 +58,8 @@ int main(int argc, char** argv) {
         if (option == "--help" || option == "-h") {
             Usage(stdout);
             return 0;
+        } else if (option == "--verbose") {
+            verbose = true;
         } else if (option == "--dut" && has_value) {
             link = argv[++i];
         } else if (option == "--number" && has_value) {
@@ -90,6 +95,10 @@ int main(int argc, char** argv) {
         modemdiag::sim::PollLoop loop;
         modemdiag::sim::PtyPort port(loop, link);
         modemdiag::sim::Modem modem(loop, port, scenario);
+        if (verbose) {
+            modem.EchoTranscript(
+                [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); });
+        }
         std::fprintf(stderr, "modemsim: serving %s at %s (seed %u)\n", port.SlaveName().c_str(),
                      link.c_str(), static_cast<unsigned>(scenario.seed));
         loop.Run(&stop_requested);

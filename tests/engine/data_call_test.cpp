@@ -25,6 +25,8 @@ protected:
         const auto network = std::make_shared<sim::Network>(loop);
         dut_modem = std::make_unique<sim::Modem>(loop, dut_line, dut, network);
         cd_modem = std::make_unique<sim::Modem>(loop, cd_line, cd, network);
+        dut_modem->KeepTranscript();
+        cd_modem->KeepTranscript();
         form().chkCSD.Value = 1;
     }
     bool RunToEnd() {
