@@ -1,5 +1,6 @@
 #include "diagnosis/exchanges.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace modemdiag::diagnosis {
@@ -13,7 +14,8 @@ bool StartsCommand(std::string_view text, std::size_t at) {
 
 // The length of the echo that starts at `at`, its CR included; 0 when no echo starts there.
 std::size_t EchoLength(std::string_view text, std::size_t at) {
-    if (at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r') return 0;
+    // Line noise may come right before an echo; a letter or digit there makes it part of a word.
+    if (at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1])) != 0) return 0;
     if (!StartsCommand(text, at)) return 0;
     const std::size_t end = text.find_first_of("\r\n", at);
     if (end == std::string_view::npos || text[end] != '\r') return 0;

@@ -14,8 +14,8 @@ struct Exchange {
     std::string answer;   // everything after the echo up to the next one
 };
 
-// Cuts a received stream at every echoed command line: a line that starts with "AT" (in either
-// case) and ends with a CR that no LF follows. Bytes before the first echo form an exchange with no
+// Cuts a received stream at every echoed command line: "AT" (in either case), not inside a word,
+// up to a CR that no LF follows. Bytes before the first echo form an exchange with no
 // command. Joining echo and answer of every exchange gives the stream back byte for byte.
 std::vector<Exchange> SplitExchanges(std::string_view received);
 
