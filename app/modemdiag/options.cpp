@@ -17,6 +17,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         {"--password", [&](const std::string& v) { options->password = v; }},
         {"--ping", [&](const std::string& v) { options->ping = v; }},
         {"--fault", [&](const std::string& v) { options->faults.push_back(v); }},
+        {"--replay", [&](const std::string& v) { options->replay = v; }},
     };
     const std::map<std::string, bool*> flags = {
         {"--csd", &options->csd}, {"--gprs", &options->gprs}, {"--demo", &options->demo}};

@@ -18,6 +18,7 @@ struct Options {
     std::string apn, user, password, ping;
     bool demo = false;
     std::vector<std::string> faults;  // the simulated DUT's faults, with --demo
+    std::string replay;               // with --demo: a mailed log the simulated DUT plays back
 };
 
 // Parses the arguments after the job's name; false with `error` set on a bad option.
