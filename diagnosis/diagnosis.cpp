@@ -77,7 +77,7 @@ std::optional<std::string> MessageError(std::string_view answer) {
 std::string Dbm(int rssi) {
     if (rssi <= 0) return "-113 dBm or less";
     if (rssi >= 31) return "-51 dBm or more";
-    return std::to_string(-113 + 2 * rssi) + " dBm";
+    return std::to_string(*SignalDbm(rssi)) + " dBm";
 }
 
 Diagnosis Identity(const RunRecord& record) {
@@ -403,6 +403,11 @@ std::string WithoutTrailer(const std::string& text, const std::string& trailer) 
 }
 
 }  // namespace
+
+std::optional<int> SignalDbm(int rssi) {
+    if (rssi < 0 || rssi == 99 || rssi > 99) return std::nullopt;
+    return -113 + 2 * std::min(rssi, 31);
+}
 
 RunRecord RecordOf(const modTest& engine) {
     const TestRun& run = engine.run;

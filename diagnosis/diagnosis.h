@@ -2,6 +2,7 @@
 // to do about it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,10 @@ std::vector<Diagnosis> Diagnose(const RunRecord& record);
 Diagnosis DiagnoseCode(std::string_view code, const RunRecord& record);
 // Why a run found no modem at all (no code, no log).
 Diagnosis DiagnoseUnreachable();
+
+// The level of a +CSQ signal value in dBm (-113 + 2n, bounded at 0 and 31); nothing for 99, which
+// means not measurable.
+std::optional<int> SignalDbm(int rssi);
 
 // Every code with its step and the causes it can have, for the user guide.
 struct CodeCauses {

@@ -18,6 +18,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         {"--ping", [&](const std::string& v) { options->ping = v; }},
         {"--fault", [&](const std::string& v) { options->faults.push_back(v); }},
         {"--replay", [&](const std::string& v) { options->replay = v; }},
+        {"--json", [&](const std::string& v) { options->json = v; }},
+        {"--junit", [&](const std::string& v) { options->junit = v; }},
     };
     const std::map<std::string, bool*> flags = {
         {"--csd", &options->csd}, {"--gprs", &options->gprs}, {"--demo", &options->demo}};

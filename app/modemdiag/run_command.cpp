@@ -11,6 +11,8 @@
 
 #include "app/modemdiag/console_dialogs.h"
 #include "app/modemdiag/program.h"
+#include "app/modemdiag/report_output.h"
+#include "app/modemdiag/report_run.h"
 #include "runs/run_halted.h"
 
 namespace modemdiag::app {
@@ -65,7 +67,9 @@ int RunTestCommand(const std::vector<std::string>& args) {
     std::string error;
     ConsoleDialogs dialogs;
     Program program;
-    if (!program.Start(args, &options, dialogs, &error)) {
+    const bool started = program.Start(args, &options, dialogs, &error);
+    ReportOutput reports(options);
+    if (!started) {
         std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
         return 3;
     }
@@ -82,6 +86,9 @@ int RunTestCommand(const std::vector<std::string>& args) {
     std::printf("DUT port: %s (%s)\n", form.cmbPort[0].Text().c_str(),
                 device.empty() ? "-" : device.c_str());
 
+    const std::string started_at = LocalTimeNow();
+    StepClock step_clock;
+    step_clock.Start(program.loop().Now());
     engine.btnTest_Click();
     if (form.btnTest.Caption != "Stop Test") {
         std::fprintf(stderr, "modemdiag run: %s\n", dialogs.last_text.c_str());
@@ -96,6 +103,7 @@ int RunTestCommand(const std::vector<std::string>& args) {
     look.setInterval(20);
     QObject::connect(&look, &QTimer::timeout, [&] {
         watcher.Look();
+        step_clock.Look(engine, program.loop().Now());
         if (form.btnTest.Caption == "Start Test") {
             QCoreApplication::exit(0);
             return;
@@ -109,12 +117,34 @@ int RunTestCommand(const std::vector<std::string>& args) {
     look.start();
     QCoreApplication::exec();
     watcher.Look();
+    step_clock.Look(engine, program.loop().Now());
 
-    if (!outcome.log_written) return 2;
-    std::printf("log: %s\n", outcome.log_path.c_str());
-    if (options.demo) std::cout << "\n" << outcome.report << "\n";
+    RunReport report = ReportOf(engine, step_clock);
+    report.version = MODEMDIAG_VERSION;
+    report.started = started_at;
+    report.ended = LocalTimeNow();
+    report.dut = {form.cmbPort[0].Text(), device};
+    if (form.chkCSD.Value == 1) {
+        report.cd = PortReport{form.cmbPort[1].Text(), program.DeviceOf(form.cmbPort[1].Text())};
+    }
     const bool completed = form.lblStatus.Caption == "Completed";
-    return completed && !cancelled && outcome.log_path.rfind("Not saved", 0) != 0 ? 0 : 1;
+    if (!outcome.log_written) {
+        report.exit_status = 2;
+        std::fputs(DiagnosisLines({diagnosis::DiagnoseUnreachable()}).c_str(), stdout);
+    } else {
+        report.exit_status =
+            completed && !cancelled && outcome.log_path.rfind("Not saved", 0) != 0 ? 0 : 1;
+        report.log_path = outcome.log_path;
+        std::fputs(DiagnosisLines(report.diagnoses).c_str(), stdout);
+        std::printf("log: %s\n", outcome.log_path.c_str());
+        if (options.demo) std::cout << "\n" << outcome.report << "\n";
+    }
+    std::cout.flush();
+    std::fflush(stdout);
+    if (!reports.Write(report, &error)) {
+        std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
+    }
+    return report.exit_status;
 }
 
 }  // namespace modemdiag::app
