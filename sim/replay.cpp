@@ -96,6 +96,12 @@ bool ReadReplayLog(std::string_view file_text, ReplayScript* script, std::string
     read.csd_tested = csd != "Not tested";
     read.gprs_tested = gprs != "Not tested";
     read.error_codes = diagnosis::Lines(codes);
+    const auto raised = [&](const char* code) {
+        return std::find(read.error_codes.begin(), read.error_codes.end(), code) !=
+               read.error_codes.end();
+    };
+    read.carrier_before_call = raised("0051");
+    read.carrier_never_on = raised("0056");
     read.query_ended_on_clip =
         !settings.empty() && std::find(read.error_codes.begin(), read.error_codes.end(), "0070") ==
                                  read.error_codes.end();

@@ -22,6 +22,9 @@ struct ReplayScript {
     // The reply that ends the settings query is filed only after the log is written, so no log
     // holds it: a query that ran and raised no 0070 ended on "+CLIP: 1".
     bool query_ended_on_clip = false;
+    // The carrier-detect line is not logged either; the codes tell how it stood.
+    bool carrier_before_call = false;  // 0051: on before any call
+    bool carrier_never_on = false;     // 0056: off even once connected
 };
 
 // Reads a log this program wrote. Line ends may have come back from a mail program as LF; the

@@ -26,15 +26,24 @@ public:
     std::size_t Played() const { return played_; }
 
 private:
+    void Start();
     void OnReceive(const std::string& bytes);
+    void TakeData(char c);
     void Answer(const std::string& command);
+    // Sends what the log holds after a reply's result (a ring, a message, data from the far end).
+    void FlushLater();
+    void Send(const std::string& bytes, Millis delay);
 
     std::unique_ptr<ModemLine> owned_line_;
     ModemLine& line_;
     ReplayScript script_;
     OneShots shots_;
     std::string line_buffer_;
-    std::size_t next_ = 0;  // the first exchange not yet played
+    std::string data_written_;  // what the program sent into the call since the last delivery
+    std::string later_;         // recorded after the last reply's result, not yet sent
+    unsigned later_round_ = 0;  // a delivery armed for an older round does nothing
+    bool in_call_ = false;      // after CONNECT, until the escape's OK
+    std::size_t next_ = 0;      // the first exchange not yet played
     std::size_t played_ = 0;
 };
 

@@ -20,7 +20,7 @@ namespace {
 
 using testing_support::EngineTest;
 
-// The data call needs the second modem and the carrier line, neither of which the log records.
+// These show only in a run with the data call.
 const std::set<std::string> kCallFaults = {
     "carrier-always-on", "carrier-never-on", "no-ring",       "no-connect",
     "data-lost",         "escape-ignored",   "hangup-ignored"};
@@ -52,6 +52,7 @@ struct RoundTripCase {
     std::string name;
     sim::Scenario scenario;
     bool lf_line_ends;
+    bool csd = false;
 };
 
 class ReplayRoundTripTest : public EngineTest, public testing::WithParamInterface<RoundTripCase> {
@@ -76,7 +77,14 @@ protected:
     ~ReplayRoundTripTest() override {
         if (HasFailure() && modem) std::cerr << modem->Transcript();
     }
+    // A second modem on a network of its own, to call the DUT when "CSD Test" is ticked.
+    void PlugCd(const std::shared_ptr<sim::Network>& network) {
+        cd_modem.reset();
+        cd_modem = std::make_unique<sim::Modem>(loop, cd_line,
+                                                sim::Scenario{.own_number = "0987654321"}, network);
+    }
     std::unique_ptr<sim::Modem> modem;
+    std::unique_ptr<sim::Modem> cd_modem;
     std::unique_ptr<sim::ReplayModem> replay;
 };
 
@@ -84,21 +92,30 @@ TEST_P(ReplayRoundTripTest, EndsWithTheSameVerdictsAndCodes) {
     const RoundTripCase& c = GetParam();
     sim::Scenario scenario = c.scenario;
     scenario.own_number = "0123456789";
-    modem = std::make_unique<sim::Modem>(loop, dut_line, scenario);
+    const auto network = std::make_shared<sim::Network>(loop);
+    modem = std::make_unique<sim::Modem>(loop, dut_line, scenario, network);
+    PlugCd(network);
+    form().chkCSD.Value = c.csd ? 1 : 0;
     const Ending first = RunToEnd();
     ASSERT_FALSE(first.report.empty()) << first.status;
+    if (c.csd) {
+        ASSERT_EQ(first.results.find("CSD: Not tested"), std::string::npos);
+    }
     modem.reset();
 
     sim::ReplayScript script;
     std::string error;
     const std::string log = c.lf_line_ends ? WithLfLineEnds(first.report) : first.report;
     ASSERT_TRUE(sim::ReadReplayLog(log, &script, &error)) << error;
+    EXPECT_EQ(script.csd_tested, c.csd);
     replay = std::make_unique<sim::ReplayModem>(loop, dut_line, script);
+    PlugCd(std::make_shared<sim::Network>(loop));  // the customer's DUT is on no network here
     const Ending second = RunToEnd();
 
     EXPECT_EQ(second.status, first.status);
     EXPECT_EQ(second.codes, first.codes);
     EXPECT_EQ(second.results, first.results);
+    if (HasFailure()) std::cerr << "--- the first run's log ---\n" << first.report;
     EXPECT_GT(replay->Played(), 0u);
 }
 
@@ -108,11 +125,12 @@ std::vector<RoundTripCase> RoundTripCases() {
         const std::string ends = lf ? "_LfLineEnds" : "";
         cases.push_back({"passing" + ends, {}, lf});
         cases.push_back({"rate-9600" + ends, {.rate = 9600}, lf});
+        cases.push_back({"passing-with-call" + ends, {}, lf, true});
         for (const std::string& fault : sim::FaultNames()) {
-            if (fault == "silent" || kCallFaults.count(fault) != 0) continue;
+            if (fault == "silent") continue;
             sim::Scenario scenario;
             sim::SetFault(scenario, fault);
-            cases.push_back({fault + ends, scenario, lf});
+            cases.push_back({fault + ends, scenario, lf, kCallFaults.count(fault) != 0});
         }
     }
     return cases;
@@ -135,7 +153,7 @@ std::string CaseName(const testing::TestParamInfo<RoundTripCase>& param_info) {
 INSTANTIATE_TEST_SUITE_P(Faults, ReplayRoundTripTest, testing::ValuesIn(RoundTripCases()),
                          CaseName);
 
-TEST(ReplayRoundTripCoverageTest, EveryCallFaultLeftOutIsAFaultOfTheSimulator) {
+TEST(ReplayRoundTripCoverageTest, EveryCallFaultIsAFaultOfTheSimulator) {
     const auto names = sim::FaultNames();
     for (const std::string& fault : kCallFaults) {
         EXPECT_NE(std::find(names.begin(), names.end(), fault), names.end()) << fault;
