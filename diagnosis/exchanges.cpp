@@ -13,11 +13,11 @@ bool StartsCommand(std::string_view text, std::size_t at) {
 }
 
 // The length of the echo that starts at `at`, its CR included; 0 when no echo starts there.
-std::size_t EchoLength(std::string_view text, std::size_t at) {
+// `end` is where the line that holds `at` ends (its first CR or LF).
+std::size_t EchoLength(std::string_view text, std::size_t at, std::size_t end) {
     // Line noise may come right before an echo; a letter or digit there makes it part of a word.
     if (at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1])) != 0) return 0;
     if (!StartsCommand(text, at)) return 0;
-    const std::size_t end = text.find_first_of("\r\n", at);
     if (end == std::string_view::npos || text[end] != '\r') return 0;
     // An answer line ends with CR LF; the echo's CR is followed by the answer's own CR.
     if (end + 1 < text.size() && text[end + 1] == '\n') return 0;
@@ -29,8 +29,13 @@ std::size_t EchoLength(std::string_view text, std::size_t at) {
 std::vector<Exchange> SplitExchanges(std::string_view received) {
     std::vector<Exchange> exchanges;
     std::size_t at = 0;
+    // Found once per line, so that a long line of "AT"s costs no more than a short one.
+    std::size_t line_end = received.find_first_of("\r\n");
     while (at < received.size()) {
-        const std::size_t echo_length = EchoLength(received, at);
+        if (line_end != std::string_view::npos && line_end < at) {
+            line_end = received.find_first_of("\r\n", at);
+        }
+        const std::size_t echo_length = EchoLength(received, at, line_end);
         if (echo_length > 0) {
             exchanges.push_back({std::string(received.substr(at, echo_length - 1)),
                                  std::string(received.substr(at, echo_length)),
