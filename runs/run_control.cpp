@@ -108,25 +108,28 @@ std::string StartProblem(const frmMain& form) {
 }
 
 void modTest::btnTest_Click() {
-    if (const std::string problem = InputProblem(form); !problem.empty()) {
-        dialogs().Warning(problem);
-        return;
-    }
-    if (form.btnTest.Caption == "Start Test") {
-        // Typed text goes into command lines: nothing may end a line or start another.
-        if (const std::string problem = StartProblem(form); !problem.empty()) {
+    HandleEvent("the click on " + form.btnTest.Caption, [this] {
+        if (const std::string problem = InputProblem(form); !problem.empty()) {
             dialogs().Warning(problem);
             return;
         }
-        PrepareTestRun();
-    } else if (form.btnTest.Caption == "Stop Test") {
-        if (!dialogs().AskYesNo(BoxIcon::kWarning, "Stop the current testing?", kAppTitle)) return;
-        form.lblStatus.Caption = "Canceled by user ...";
-        ResetTestState();
-        WriteTestLog();
-        ntf.Show();
-        ntf.Unload();
-    }
+        if (form.btnTest.Caption == "Start Test") {
+            // Typed text goes into command lines: nothing may end a line or start another.
+            if (const std::string problem = StartProblem(form); !problem.empty()) {
+                dialogs().Warning(problem);
+                return;
+            }
+            PrepareTestRun();
+        } else if (form.btnTest.Caption == "Stop Test") {
+            if (!dialogs().AskYesNo(BoxIcon::kWarning, "Stop the current testing?", kAppTitle))
+                return;
+            form.lblStatus.Caption = "Canceled by user ...";
+            ResetTestState();
+            WriteTestLog();
+            ntf.Show();
+            ntf.Unload();
+        }
+    });
 }
 
 }  // namespace modemdiag

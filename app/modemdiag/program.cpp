@@ -123,10 +123,8 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
     return true;
 }
 
-bool Program::Start(const std::vector<std::string>& args, Options* options, Dialogs& dialogs,
-                    std::string* error) {
-    return ParseOptions(args, options, error) && Build(*options, dialogs, error) &&
-           Preset(*options, error);
+bool Program::Start(Options* options, Dialogs& dialogs, std::string* error) {
+    return Build(*options, dialogs, error) && Preset(*options, error);
 }
 
 bool Program::Preset(Options& options, std::string* error) {

@@ -25,10 +25,9 @@ inline constexpr const char* kDemoNumber = "0123456789";
 
 class Program {
 public:
-    // Parses a headless job's arguments into `options`, builds everything and presets the
-    // inputs; false with `error` set on any of them.
-    bool Start(const std::vector<std::string>& args, Options* options, Dialogs& dialogs,
-               std::string* error);
+    // Builds everything and presets the inputs of a headless job's `options`; false with
+    // `error` set on either.
+    bool Start(Options* options, Dialogs& dialogs, std::string* error);
     // Builds everything; false with `error` set when the options name bad ports or homes.
     bool Build(const Options& options, Dialogs& dialogs, std::string* error);
 

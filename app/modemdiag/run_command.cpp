@@ -1,27 +1,23 @@
 #include "app/modemdiag/run_command.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QTimer>
-#include <atomic>
-#include <csignal>
+#include <QSocketNotifier>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
+#include "app/headless/run_report.h"
+#include "app/headless/stop_signals.h"
 #include "app/modemdiag/console_dialogs.h"
 #include "app/modemdiag/program.h"
 #include "app/modemdiag/report_output.h"
 #include "app/modemdiag/report_run.h"
+#include "app_version.h"
 #include "runs/run_halted.h"
 
 namespace modemdiag::app {
 
 namespace {
-
-std::atomic<bool> stop_requested{false};
-
-void RequestStop(int) { stop_requested = true; }
 
 struct Outcome {
     bool log_written = false;
@@ -29,47 +25,51 @@ struct Outcome {
     std::string report;
 };
 
-// Prints what changed since the last look: the status line (its blink gaps skipped) and each
-// step's verdict.
-class Watcher {
-public:
-    explicit Watcher(frmMain& form) : form_(form) {}
-    void Look() {
-        const std::string& status = form_.lblStatus.Caption;
-        if (!status.empty() && status != last_status_) {
-            std::printf("status: %s\n", status.c_str());
-            last_status_ = status;
-        }
-        const Label* captions[] = {&form_.lbl1, &form_.lbl2, &form_.lbl3, &form_.lbl4, &form_.lbl5,
-                                   &form_.lbl6, &form_.lbl7, &form_.lbl8, &form_.lbl20};
-        const auto results = form_.ResultLabels();
-        for (std::size_t i = 0; i < results.size(); ++i) {
-            if (results[i]->Caption != verdicts_[i]) {
-                verdicts_[i] = results[i]->Caption;
-                if (verdicts_[i] != "...") {
-                    std::printf("%s %s\n", captions[i]->Caption.c_str(), verdicts_[i].c_str());
-                }
-            }
-        }
-        std::fflush(stdout);
-    }
+bool Running(const frmMain& form) { return form.btnTest.Caption == "Stop Test"; }
 
-private:
-    frmMain& form_;
-    std::string last_status_;
-    std::string verdicts_[9] = {"...", "...", "...", "...", "...", "...", "...", "...", "..."};
-};
+// Waits, without waking of its own, until the run has ended: the engine's timers and the ports
+// move it; a stop signal or a halted run is answered as the operator would, with "Stop Test".
+// Returns whether the run was stopped.
+bool WaitForTheEnd(modTest& engine) {
+    StopSignals stop_signals;
+    bool stopped = false;
+    const auto stop = [&] {
+        if (!Running(engine.form)) return;
+        stopped = true;
+        engine.btnTest_Click();
+    };
+    const auto look = [&] {
+        // A halted run would wait for ever for a click.
+        if (RunHalted(engine)) stop();
+        if (!Running(engine.form)) QCoreApplication::exit(0);
+    };
+    QSocketNotifier on_signal(stop_signals.fd(), QSocketNotifier::Read);
+    QObject::connect(&on_signal, &QSocketNotifier::activated, [&] {
+        if (stop_signals.TakeStopRequest()) stop();
+        look();
+    });
+    // Every burst of events ends here, just before the loop sleeps.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     look);
+    look();
+    if (Running(engine.form)) QCoreApplication::exec();
+    if (stop_signals.QuitRequested()) {
+        std::fflush(nullptr);
+        StopSignals::RaiseQuit();
+    }
+    return stopped;
+}
 
 }  // namespace
 
 int RunTestCommand(const std::vector<std::string>& args) {
     Options options;
+    if (const auto done = ParseCommandLine(Command::kRun, args, &options)) return *done;
+    ReportOutput reports(options);
     std::string error;
     ConsoleDialogs dialogs;
     Program program;
-    const bool started = program.Start(args, &options, dialogs, &error);
-    ReportOutput reports(options);
-    if (!started) {
+    if (!program.Start(&options, dialogs, &error)) {
         std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
         return 3;
     }
@@ -85,59 +85,44 @@ int RunTestCommand(const std::vector<std::string>& args) {
     const std::string device = program.DeviceOf(form.cmbPort[0].Text());
     std::printf("DUT port: %s (%s)\n", form.cmbPort[0].Text().c_str(),
                 device.empty() ? "-" : device.c_str());
+    std::fflush(stdout);
 
     const std::string started_at = LocalTimeNow();
     StepClock step_clock;
     step_clock.Start(program.loop().Now());
+    RunWatch watch(form, [&](const RunEvent& event) {
+        step_clock.Look(engine, program.loop().Now());
+        PrintRunEvent(stdout, event);
+    });
     engine.btnTest_Click();
-    if (form.btnTest.Caption != "Stop Test") {
+    if (!Running(form) && !outcome.log_written) {
         std::fprintf(stderr, "modemdiag run: %s\n", dialogs.last_text.c_str());
         return 3;
     }
-
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
-    Watcher watcher(form);
-    bool cancelled = false;
-    QTimer look;
-    look.setInterval(20);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        watcher.Look();
-        step_clock.Look(engine, program.loop().Now());
-        if (form.btnTest.Caption == "Start Test") {
-            QCoreApplication::exit(0);
-            return;
-        }
-        // A halted run would wait for ever for a click: stop it as the operator would.
-        if (stop_requested || RunHalted(engine)) {
-            cancelled = true;
-            engine.btnTest_Click();
-        }
-    });
-    look.start();
-    QCoreApplication::exec();
-    watcher.Look();
+    const bool stopped = WaitForTheEnd(engine);
     step_clock.Look(engine, program.loop().Now());
 
+    RunEnd end = RunEndOf(form, engine.run.sErrorCodes);
+    end.log_written = outcome.log_written;
+    end.log_saved = outcome.log_written && outcome.log_path.rfind("Not saved", 0) != 0;
+    end.stopped = stopped;
+
     RunReport report = ReportOf(engine, step_clock);
-    report.version = MODEMDIAG_VERSION;
+    report.version = kAppVersionText;
     report.started = started_at;
     report.ended = LocalTimeNow();
     report.dut = {form.cmbPort[0].Text(), device};
     if (form.chkCSD.Value == 1) {
         report.cd = PortReport{form.cmbPort[1].Text(), program.DeviceOf(form.cmbPort[1].Text())};
     }
-    const bool completed = form.lblStatus.Caption == "Completed";
-    if (!outcome.log_written) {
-        report.exit_status = 2;
-        std::fputs(DiagnosisLines({diagnosis::DiagnoseUnreachable()}).c_str(), stdout);
-    } else {
-        report.exit_status =
-            completed && !cancelled && outcome.log_path.rfind("Not saved", 0) != 0 ? 0 : 1;
+    report.exit_status = RunExitStatus(end);
+    if (outcome.log_written) {
         report.log_path = outcome.log_path;
         std::fputs(DiagnosisLines(report.diagnoses).c_str(), stdout);
         std::printf("log: %s\n", outcome.log_path.c_str());
         if (options.demo) std::cout << "\n" << outcome.report << "\n";
+    } else {
+        std::fputs(DiagnosisLines({diagnosis::DiagnoseUnreachable()}).c_str(), stdout);
     }
     std::cout.flush();
     std::fflush(stdout);

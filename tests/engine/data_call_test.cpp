@@ -115,6 +115,8 @@ TEST_P(DataCallFailureTest, MarksTheCallAndGoesOnToTheSettingsQuery) {
     EXPECT_TRUE(QueriedSettingsAfterTheCall());
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const FailureCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Faults, DataCallFailureTest, testing::ValuesIn(kFailureCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 

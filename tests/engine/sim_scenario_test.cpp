@@ -86,6 +86,8 @@ TEST_P(SimFaultTest, FailsWithItsCodeAndEndsOrGoesOn) {
     }
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const FaultCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Faults, SimFaultTest, testing::ValuesIn(kFaultCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 

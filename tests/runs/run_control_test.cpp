@@ -161,6 +161,16 @@ const InputCase kInputCases[] = {
      "control characters!"},
     {"SemicolonInApn", "123", true, "web;+CGATT=0",
      "The Access Point Name must not contain quotation marks, semicolons or control characters!"},
+    {"TabInNumber", "123\t456", false, "",
+     "The mobile number of your SIM Card must not contain quotation marks, semicolons or "
+     "control characters!"},
+    {"BackspaceInNumber", "123\b", false, "",
+     "The mobile number of your SIM Card must not contain quotation marks, semicolons or "
+     "control characters!"},
+    {"DeleteInApn", "123", true, "web\x7f",
+     "The Access Point Name must not contain quotation marks, semicolons or control characters!"},
+    {"StartOfHeadingInApn", "123", true, "web\x01",
+     "The Access Point Name must not contain quotation marks, semicolons or control characters!"},
 };
 
 TEST_F(EngineTest, TheStartButtonChecksItsInputs) {

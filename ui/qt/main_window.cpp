@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -122,15 +123,24 @@ void MainWindow::Render() {
 void MainWindow::RenderLabel(const LabelView& view) {
     QLabel& label = *view.widget;
     const QString caption = ToQ(view.model->Caption);
-    if (label.text() != caption) label.setText(caption);
-    SetBackground(label, ToQColor(view.model->BackColor, label));
-    SetForeground(label, ToQColor(view.model->ForeColor, label));
-    const QString tip = ToQ(view.model->ToolTipText);
-    if (label.toolTip() != tip) label.setToolTip(tip);
+    QString shown = caption;
+    QString tip = ToQ(view.model->ToolTipText);
+    int width = label.width();
     if (view.auto_size) {
         // Grows with its text; a right-aligned one grows to the left.
-        const int needed = label.fontMetrics().horizontalAdvance(caption) + 2;
-        const int width = std::max(needed, view.table_width);
+        const QFontMetrics metrics = label.fontMetrics();
+        width = std::max(metrics.horizontalAdvance(caption) + 2, view.table_width);
+        if (view.max_right >= 0 && label.x() + width > view.max_right) {
+            width = std::max(view.max_right - label.x(), view.table_width);
+            shown = metrics.elidedText(caption, Qt::ElideRight, width - 2);
+            if (tip.isEmpty()) tip = caption;
+        }
+    }
+    if (label.text() != shown) label.setText(shown);
+    SetBackground(label, ToQColor(view.model->BackColor, label));
+    SetForeground(label, ToQColor(view.model->ForeColor, label));
+    if (label.toolTip() != tip) label.setToolTip(tip);
+    if (view.auto_size) {
         const int left = view.right_edge >= 0 ? view.right_edge - width : label.x();
         if (label.width() != width || label.x() != left) {
             label.setGeometry(left, label.y(), width, label.height());

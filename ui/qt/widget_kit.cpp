@@ -1,5 +1,6 @@
 #include "ui/qt/widget_kit.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
@@ -39,7 +40,13 @@ QFont WindowFont(bool bold) {
 }
 
 QColor ToQColor(const Color& color, const QWidget& widget) {
-    if (color.system_window) return widget.palette().color(QPalette::Window);
+    if (color.system_window) {
+        // The colour the widget would inherit, not its own: a label painted green by the last
+        // run has green as its own window colour.
+        const QWidget* parent = widget.parentWidget();
+        return parent != nullptr ? parent->palette().color(QPalette::Window)
+                                 : QApplication::palette(&widget).color(QPalette::Window);
+    }
     return {color.r, color.g, color.b};
 }
 

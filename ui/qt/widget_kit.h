@@ -24,7 +24,7 @@ QRect TwipRect(int left, int top, int width, int height);
 // "Tahoma" 8.25 pt where installed, otherwise the nearest sans-serif of the same size.
 QFont WindowFont(bool bold = false);
 
-// A model colour; the system's window background comes from `widget`'s palette.
+// A model colour; the system's window background is the one `widget` inherits.
 QColor ToQColor(const Color& color, const QWidget& widget);
 
 // Text is bytes as they came; one byte is one character on the screen and back.
