@@ -1,5 +1,7 @@
 #include "app/modemdiag/run_command.h"
 
+#include <unistd.h>
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -10,6 +12,7 @@
 #include "app/headless/stop_signals.h"
 #include "app/modemdiag/console_dialogs.h"
 #include "app/modemdiag/program.h"
+#include "app/modemdiag/report_live.h"
 #include "app/modemdiag/report_output.h"
 #include "app/modemdiag/report_run.h"
 #include "app_version.h"
@@ -90,10 +93,23 @@ int RunTestCommand(const std::vector<std::string>& args) {
     const std::string started_at = LocalTimeNow();
     StepClock step_clock;
     step_clock.Start(program.loop().Now());
+    // On a terminal the steps stand still and fill in; into a pipe or file, one line per event.
+    const bool live = isatty(STDOUT_FILENO) == 1 && options.json != "-";
+    LiveDisplay display(form, stdout);
     RunWatch watch(form, [&](const RunEvent& event) {
         step_clock.Look(engine, program.loop().Now());
-        PrintRunEvent(stdout, event);
+        if (live) {
+            display.Draw();
+        } else {
+            PrintRunEvent(stdout, event);
+        }
     });
+    // The bars move on the progress timer: the display looks again after each burst of events.
+    QMetaObject::Connection redraw;
+    if (live) {
+        redraw = QObject::connect(QAbstractEventDispatcher::instance(),
+                                  &QAbstractEventDispatcher::aboutToBlock, [&] { display.Draw(); });
+    }
     engine.btnTest_Click();
     if (!Running(form) && !outcome.log_written) {
         std::fprintf(stderr, "modemdiag run: %s\n", dialogs.last_text.c_str());
@@ -101,8 +117,11 @@ int RunTestCommand(const std::vector<std::string>& args) {
     }
     const bool stopped = WaitForTheEnd(engine);
     step_clock.Look(engine, program.loop().Now());
+    QObject::disconnect(redraw);
+    if (live) display.Draw();
 
-    RunEnd end = RunEndOf(form, engine.run.sErrorCodes);
+    // Writing the log leaves the end line behind the codes: only the codes count here.
+    RunEnd end = RunEndOf(form, diagnosis::RecordOf(engine).error_codes);
     end.log_written = outcome.log_written;
     end.log_saved = outcome.log_written && outcome.log_path.rfind("Not saved", 0) != 0;
     end.stopped = stopped;
