@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include "diagnosis/diagnosis.h"
+#include "diagnosis/log_sections.h"
 #include "runs/run_halted.h"
 #include "sim/modem.h"
 #include "sim/replay_modem.h"
@@ -46,6 +48,12 @@ std::string WithLfLineEnds(std::string text) {
         out += text[i];
     }
     return out;
+}
+
+std::string Causes(const std::vector<diagnosis::Diagnosis>& diagnoses) {
+    std::string text;
+    for (const diagnosis::Diagnosis& d : diagnoses) text += d.code + ": " + d.cause + "\n";
+    return text;
 }
 
 struct RoundTripCase {
@@ -106,6 +114,11 @@ TEST_P(ReplayRoundTripTest, EndsWithTheSameVerdictsAndCodes) {
     sim::ReplayScript script;
     std::string error;
     const std::string log = c.lf_line_ends ? WithLfLineEnds(first.report) : first.report;
+    // The log alone says why, as the run itself did.
+    diagnosis::LogSections sections;
+    ASSERT_TRUE(diagnosis::ReadLogSections(log, &sections, &error)) << error;
+    EXPECT_EQ(Causes(diagnosis::Diagnose(diagnosis::RecordOfLog(sections))),
+              Causes(diagnosis::Diagnose(diagnosis::RecordOf(*engine))));
     ASSERT_TRUE(sim::ReadReplayLog(log, &script, &error)) << error;
     EXPECT_EQ(script.csd_tested, c.csd);
     replay = std::make_unique<sim::ReplayModem>(loop, dut_line, script);
