@@ -64,7 +64,17 @@ RunEnd RunEndOf(frmMain& form, const std::string& error_codes) {
     RunEnd end;
     end.status = form.lblStatus.Caption;
     for (const Label* label : form.ResultLabels()) end.any_fail |= label->Caption == "Fail";
-    end.error_codes = error_codes;
+    // Once the log is written the list also carries the report's closing lines: only the
+    // four-digit codes count.
+    for (std::size_t at = 0; at < error_codes.size();) {
+        std::size_t end_of_line = error_codes.find("\r\n", at);
+        if (end_of_line == std::string::npos) end_of_line = error_codes.size();
+        const std::string line = error_codes.substr(at, end_of_line - at);
+        if (line.size() == 4 && line.find_first_not_of("0123456789") == std::string::npos) {
+            end.error_codes += line + "\r\n";
+        }
+        at = end_of_line + 2;
+    }
     return end;
 }
 

@@ -54,8 +54,8 @@ TEST_F(RunReportTest, APassingRunShowsEveryStatusTextAndVerdictInOrder) {
         "Registration: Pass",         "status: Checking signal strength ...",
         "Signal Strength: Pass",      "status: Sending SMS to 0123456789 ...",
         "Short Message: Pass",        "status: Query Device Settings ...",
-        "status: Save Settings ...",
-        "Modem Settings: Pass",       "status: Completed",
+        "status: Save Settings ...",  "Modem Settings: Pass",
+        "status: Completed",
     };
     EXPECT_EQ(PrintedLines({}), expected);
 }
@@ -68,6 +68,19 @@ TEST_F(RunReportTest, AFailingRunShowsItsErrorCodeBeforeTheRunsEnd) {
     EXPECT_EQ(last,
               (std::vector<std::string>{"Registration: Fail", "status: Test fail: Error 0031 ...",
                                         "status: Fail with error: 0031"}));
+}
+
+TEST_F(RunReportTest, TheLogsClosingLinesAreNoErrorCode) {
+    PrintedLines({});
+    app::RunEnd end = app::RunEndOf(form(), run().sErrorCodes);
+    end.log_written = end.log_saved = true;
+    EXPECT_EQ(end.error_codes, "");
+    EXPECT_EQ(app::RunExitStatus(end), 0);
+}
+
+TEST_F(RunReportTest, TheCodesOfAFailedRunAreCountedOnceTheLogIsWritten) {
+    PrintedLines({.registration = sim::Registration::kRoaming});
+    EXPECT_EQ(app::RunEndOf(form(), run().sErrorCodes).error_codes, "0031\r\n");
 }
 
 TEST_F(RunReportTest, TheBlinkerRepeatsNoLineAndTheResetOfARowIsNotAVerdict) {
