@@ -104,11 +104,12 @@ int RunTestCommand(const std::vector<std::string>& args) {
             PrintRunEvent(stdout, event);
         }
     });
-    // The bars move on the progress timer: the display looks again after each burst of events.
-    QMetaObject::Connection redraw;
+    // The bars move on the progress timer: the display looks again after each burst of events,
+    // for as long as the display lives.
+    QObject redraw;
     if (live) {
-        redraw = QObject::connect(QAbstractEventDispatcher::instance(),
-                                  &QAbstractEventDispatcher::aboutToBlock, [&] { display.Draw(); });
+        QObject::connect(QAbstractEventDispatcher::instance(),
+                         &QAbstractEventDispatcher::aboutToBlock, &redraw, [&] { display.Draw(); });
     }
     engine.btnTest_Click();
     if (!Running(form) && !outcome.log_written) {
@@ -117,11 +118,9 @@ int RunTestCommand(const std::vector<std::string>& args) {
     }
     const bool stopped = WaitForTheEnd(engine);
     step_clock.Look(engine, program.loop().Now());
-    QObject::disconnect(redraw);
     if (live) display.Draw();
 
-    // Writing the log leaves the end line behind the codes: only the codes count here.
-    RunEnd end = RunEndOf(form, diagnosis::RecordOf(engine).error_codes);
+    RunEnd end = RunEndOf(form, engine.run.sErrorCodes);
     end.log_written = outcome.log_written;
     end.log_saved = outcome.log_written && outcome.log_path.rfind("Not saved", 0) != 0;
     end.stopped = stopped;
