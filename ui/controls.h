@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/event_loop.h"
@@ -42,6 +43,14 @@ public:
         return *this;
     }
     CaptionText& operator=(const char* text) { return *this = std::string(text); }
+    // In place, keeping the string's room; tells OnChange as an assignment does. Every other
+    // change of a caption goes through one of these.
+    CaptionText& assign(std::string_view text) {
+        std::string::assign(text);
+        if (OnChange) OnChange(*this);
+        return *this;
+    }
+    void clear() { assign({}); }
 
     std::function<void(const std::string& text)> OnChange;
 };
