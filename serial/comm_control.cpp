@@ -87,7 +87,11 @@ void CommControl::Output(std::string_view text) {
 
 std::string CommControl::Input() {
     if (!line_) throw ComponentError(kErrDeviceNotOpen, "device not open");
-    pending_ += line_->ReadAll();
+    if (pending_.empty()) {
+        pending_ = line_->ReadAll();  // taken over whole, not copied
+    } else {
+        pending_ += line_->ReadAll();
+    }
     if (input_len_ <= 0 || static_cast<std::size_t>(input_len_) >= pending_.size()) {
         return std::exchange(pending_, {});
     }
