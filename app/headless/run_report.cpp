@@ -12,6 +12,7 @@ std::array<Label*, 9> RowCaptions(frmMain& form) {
 }
 
 constexpr const char* kNotTested = "...";
+constexpr std::string_view kCodeRaised = "Test fail: Error ";
 
 }  // namespace
 
@@ -35,6 +36,10 @@ RunWatch::~RunWatch() {
 void RunWatch::StatusSet(const std::string& text) {
     if (text.empty() || text == last_status_) return;
     last_status_ = text;
+    if (text.starts_with(kCodeRaised)) {
+        const std::string rest = text.substr(kCodeRaised.size());
+        codes_.push_back(rest.substr(0, rest.find(' ')));
+    }
     on_event_({RunEvent::Kind::kStatus, {}, text});
 }
 
@@ -60,11 +65,11 @@ int RunExitStatus(const RunEnd& end) {
     return passed && end.log_saved && !end.stopped ? 0 : 1;
 }
 
-RunEnd RunEndOf(frmMain& form, const std::string& error_codes) {
+RunEnd RunEndOf(frmMain& form, const RunWatch& watch) {
     RunEnd end;
-    end.status = form.lblStatus.Caption;
+    end.status = watch.LastStatus();
     for (const Label* label : form.ResultLabels()) end.any_fail |= label->Caption == "Fail";
-    end.error_codes = error_codes;
+    end.error_codes = watch.RaisedCodes();
     return end;
 }
 

@@ -38,12 +38,14 @@ protected:
         });
         StartRun();
         EXPECT_TRUE(loop.AdvanceUntil([&] { return RunEnded(); }, Millis{180000}));
+        raised = watch.RaisedCodes();
         return lines;
     }
     ~RunReportTest() override {
         if (HasFailure() && modem) std::cerr << modem->Transcript();
     }
     std::unique_ptr<sim::Modem> modem;
+    std::vector<std::string> raised;
 };
 
 TEST_F(RunReportTest, APassingRunShowsEveryStatusTextAndVerdictInOrder) {
@@ -54,10 +56,11 @@ TEST_F(RunReportTest, APassingRunShowsEveryStatusTextAndVerdictInOrder) {
         "Registration: Pass",         "status: Checking signal strength ...",
         "Signal Strength: Pass",      "status: Sending SMS to 0123456789 ...",
         "Short Message: Pass",        "status: Query Device Settings ...",
-        "status: Save Settings ...",
-        "Modem Settings: Pass",       "status: Completed",
+        "status: Save Settings ...",  "Modem Settings: Pass",
+        "status: Completed",
     };
     EXPECT_EQ(PrintedLines({}), expected);
+    EXPECT_TRUE(raised.empty());
 }
 
 TEST_F(RunReportTest, AFailingRunShowsItsErrorCodeBeforeTheRunsEnd) {
@@ -89,13 +92,13 @@ struct ExitCase {
     int status;
 };
 const ExitCase kExitCases[] = {
-    {"Passed", {true, true, false, "Completed", false, ""}, 0},
-    {"NoLogTheModemWasNotReached", {false, false, false, "Connecting UDT ...", false, ""}, 2},
-    {"ErrorCodes", {true, true, false, "Fail with error: 0031", true, "0031\r\n"}, 1},
-    {"AFailedRowWithoutACode", {true, true, false, "Completed", true, ""}, 1},
-    {"ACodeOnARowThatWentOn", {true, true, false, "Completed", false, "0070\r\n"}, 1},
-    {"Stopped", {true, true, true, "Canceled by user ...", false, ""}, 1},
-    {"LogNotSaved", {true, false, false, "Completed", false, ""}, 1},
+    {"Passed", {true, true, false, "Completed", false, {}}, 0},
+    {"NoLogTheModemWasNotReached", {false, false, false, "Connecting UDT ...", false, {}}, 2},
+    {"ErrorCodes", {true, true, false, "Fail with error: 0031", true, {"0031"}}, 1},
+    {"AFailedRowWithoutACode", {true, true, false, "Completed", true, {}}, 1},
+    {"ACodeOnARowThatWentOn", {true, true, false, "Completed", false, {"0070"}}, 1},
+    {"Stopped", {true, true, true, "Canceled by user ...", false, {}}, 1},
+    {"LogNotSaved", {true, false, false, "Completed", false, {}}, 1},
 };
 
 class RunExitStatusTest : public testing::TestWithParam<ExitCase> {};

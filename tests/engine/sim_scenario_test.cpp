@@ -18,6 +18,7 @@ protected:
         scenario.own_number = "0123456789";
         modem.reset();  // the old one lets go of the line before the new one takes it
         modem = std::make_unique<sim::Modem>(loop, dut_line, scenario);
+        modem->KeepTranscript();
     }
     // Starts a run and lets it go until it ends (or a minute and a half of silence passes).
     bool RunToEnd() {

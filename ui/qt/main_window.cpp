@@ -19,6 +19,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "diagnosis/diagnosis.h"
 #include "ui/qt/about_box.h"
 #include "ui/qt/log_browser.h"
 #include "ui/qt/ntf_window.h"
@@ -216,6 +217,7 @@ void MainWindow::OpenUserGuide() {
 void MainWindow::ShowResult(const std::string& path, const std::string& report) {
     if (result_window_ == nullptr) result_window_ = std::make_unique<ResultWindow>(nullptr);
     result_window_->Fill(ToQ(path), ToQ(report));
+    result_window_->ShowWhy(diagnosis::Diagnose(diagnosis::RecordOf(engine_)));
     result_window_->CentreOver(*this);
     result_window_->show();
     result_window_->raise();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "ui/dialogs.h"
+#include "ui/qt/why_panel.h"
 #include "ui/qt/widget_kit.h"
 #include "ui/qt/xp_button.h"
 
@@ -79,6 +80,17 @@ ResultWindow::ResultWindow(QWidget* parent)
     lblTS_->setPalette(palette);
     lblTS_->setCursor(Qt::PointingHandCursor);
     lblTS_->installEventFilter(this);
+
+    why_ = new WhyPanel(this);
+    Place(*why_, 120, 5850, 6500, 2100);
+    why_->hide();
+}
+
+void ResultWindow::ShowWhy(const std::vector<diagnosis::Diagnosis>& diagnoses) {
+    why_->Fill(diagnoses);
+    why_->setVisible(!diagnoses.empty());
+    // The report gives the panel the lower part of its room.
+    Place(*txtResult_, 120, 390, 6500, diagnoses.empty() ? 7500 : 5400);
 }
 
 void ResultWindow::Fill(const QString& path, const QString& report) {
