@@ -98,6 +98,8 @@ TEST_P(SimDiagnosisTest, NamesWhatTheModemSaid) {
     EXPECT_FALSE(d.action.empty());
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const SimFaultCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Faults, SimDiagnosisTest, testing::ValuesIn(kSimFaultCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -214,6 +216,8 @@ TEST_P(ScriptedDiagnosisTest, NamesWhatTheModemSaid) {
     EXPECT_FALSE(d.action.empty());
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const ScriptedCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Transcripts, ScriptedDiagnosisTest, testing::ValuesIn(kScriptedCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 

@@ -149,6 +149,8 @@ std::vector<RoundTripCase> RoundTripCases() {
     return cases;
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const RoundTripCase& row, std::ostream* os) { *os << row.name; }
 std::string CaseName(const testing::TestParamInfo<RoundTripCase>& param_info) {
     std::string name;
     bool upper = true;

@@ -87,6 +87,8 @@ TEST(CommandLineTest, TheMissingDisplayIsOneLine) {
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const CommandLineCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Rules, CommandLineTest, testing::ValuesIn(kCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 

@@ -106,6 +106,8 @@ class RunExitStatusTest : public testing::TestWithParam<ExitCase> {};
 TEST_P(RunExitStatusTest, FollowsTheRunsEnd) {
     EXPECT_EQ(app::RunExitStatus(GetParam().end), GetParam().status);
 }
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const ExitCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Ends, RunExitStatusTest, testing::ValuesIn(kExitCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 

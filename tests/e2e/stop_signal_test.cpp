@@ -65,6 +65,8 @@ TEST_P(StopSignalTest, StopsTheRunAndWritesTheLog) {
     EXPECT_NE(log.find("Check Modem: Pass"), std::string::npos) << log;
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const StopCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, testing::ValuesIn(kStopCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 

@@ -57,6 +57,8 @@ TEST_P(FloodTest, BufferStaysBoundedAndTheReplyPasses) {
     EXPECT_EQ(copies, static_cast<std::size_t>(c.count));
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const FloodCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Floods, FloodTest, testing::ValuesIn(kFloodCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 

@@ -95,6 +95,8 @@ TEST_P(HandlerFaultTest, ReportsOnceAndEndsTheRunWithItsLog) {
     EXPECT_EQ(run().sCurStep, "bBR");
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const FaultCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Handlers, HandlerFaultTest, testing::ValuesIn(kFaultCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 

@@ -46,6 +46,8 @@ TEST_P(LongReplyTest, TimesOutWithItsCodeAndWritesTheLog) {
     EXPECT_NE(home.Read("LogTst/" + home.LogFiles()[0]).find(kChatter), std::string::npos);
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const LongReplyCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Steps, LongReplyTest, testing::ValuesIn(kLongReplyCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 

@@ -39,6 +39,8 @@ TEST_P(LostPortTest, TellsOnceAndTheTimeOutsEndTheRunWithItsLog) {
     EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const LossCase& row, std::ostream* os) { *os << row.key; }
 INSTANTIATE_TEST_SUITE_P(Steps, LostPortTest, testing::ValuesIn(kLossCases),
                          [](const auto& param_info) { return std::string(param_info.param.key); });
 

@@ -17,6 +17,8 @@
 #include "sim/modem.h"
 #include "tests/qt/qt_test_support.h"
 #include "tests/support/engine_fixture.h"
+#include "ui/qt/about_box.h"
+#include "ui/qt/log_browser.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/result_window.h"
 #include "ui/qt/widget_kit.h"
@@ -378,6 +380,36 @@ TEST_F(MainWindowTest, ADoubleClickOnStartTestOnlyStartsTheRun) {
     window_.Render();
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(button->Caption(), "Stop Test");
+}
+
+// Wherever the main window stands, the other windows open over it: the result window and the
+// About box centred on it, the log browser at its corner on every activation.
+TEST_F(MainWindowTest, TheOtherWindowsOpenOverTheMainWindow) {
+    window_.show();
+    MoveFrameTo(window_, {200, 150});
+    ASSERT_TRUE(SpinUntil([&] { return FrameOnScreen(window_).topLeft() == QPoint(200, 150); }))
+        << FrameOnScreen(window_).x() << "," << FrameOnScreen(window_).y();
+    const QRect main = FrameOnScreen(window_);
+
+    window_.ShowResult("/tmp/Log_1.txt", "report");
+    // Centred to the pixel: odd sizes round half a pixel either way.
+    const auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 2; };
+    EXPECT_TRUE(near(FrameOnScreen(*window_.result_window()).center(), main.center()));
+    window_.result_window()->hide();
+
+    AboutBox about(&window_);
+    about.show();
+    EXPECT_TRUE(near(FrameOnScreen(about).center(), main.center()));
+    about.hide();
+
+    LogBrowser browser(*engine, &window_);
+    browser.show();
+    for (int activation = 0; activation < 3; ++activation) {
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&browser, &activate);
+        EXPECT_EQ(FrameOnScreen(browser).topLeft(), main.topLeft() + QPoint(14, 50));
+        browser.move(browser.pos() + QPoint(30, 30));  // the operator drags it away
+    }
 }
 
 TEST_F(MainWindowTest, ClosingMidRunClosesThePortsAndWritesNoLog) {
