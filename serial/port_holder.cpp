@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,6 +100,37 @@ std::optional<PortHolder> OpenedBy(const std::string& device, const std::string&
     }
     ::closedir(processes);
     return found;
+}
+
+std::string ModemManagerWarning(const std::string& device, const std::string& proc,
+                                const std::string& udev_data) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(device, error);
+    if (error) return {};
+    const std::string name = real.filename().string();
+    if (!name.starts_with("ttyUSB") && !name.starts_with("ttyACM")) return {};
+    struct stat info {};
+    if (::stat(real.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return {};
+    const std::string entry = ReadSmallFile(udev_data + "/c" + std::to_string(major(info.st_rdev)) +
+                                            ":" + std::to_string(minor(info.st_rdev)));
+    if (entry.find("ID_MM_DEVICE_IGNORE=1") != std::string::npos) return {};
+    bool running = false;
+    DIR* processes = ::opendir(proc.c_str());
+    if (processes == nullptr) return {};
+    while (const dirent* process = ::readdir(processes)) {
+        const std::string pid = process->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (ProcessName(static_cast<pid_t>(std::stol(pid)), proc) == "ModemManager") {
+            running = true;
+            break;
+        }
+    }
+    ::closedir(processes);
+    if (!running) return {};
+    return "ModemManager is running and may open and probe " + device +
+           " for some seconds after it is plugged in, which breaks a test started then. To make "
+           "it leave the modem alone, install the udev rule shipped with modemdiag (see the user "
+           "guide, \"ModemManager\").";
 }
 
 std::string PortProblem(const std::string& device, const std::string& lock_dir) {

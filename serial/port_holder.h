@@ -32,6 +32,12 @@ std::optional<PortHolder> OpenedBy(const std::string& device, const std::string&
 // permission, held by a lock or by an open.
 std::string PortProblem(const std::string& device, const std::string& lock_dir = "/var/lock");
 
+// A warning when ModemManager runs and `device` is a USB modem it manages (no
+// ID_MM_DEVICE_IGNORE in its udev entry): it opens and probes such a modem for some seconds after
+// it appears, which breaks a test started then. Empty otherwise.
+std::string ModemManagerWarning(const std::string& device, const std::string& proc = "/proc",
+                                const std::string& udev_data = "/run/udev/data");
+
 inline constexpr const char* kJoinDialoutText =
     "join the dialout group (sudo adduser $USER dialout), then log out and in again";
 inline constexpr const char* kNoPermissionText =

@@ -13,6 +13,7 @@
 #include "app/modemdiag/program.h"
 #include "gprs/command_stop.h"
 #include "runs/run_halted.h"
+#include "serial/port_holder.h"
 
 namespace modemdiag::app {
 
@@ -85,6 +86,9 @@ int RunTestCommand(const std::vector<std::string>& args) {
     const std::string device = program.DeviceOf(form.cmbPort[0].Text());
     std::printf("DUT port: %s (%s)\n", form.cmbPort[0].Text().c_str(),
                 device.empty() ? "-" : device.c_str());
+    if (const std::string warning = ModemManagerWarning(device); !warning.empty()) {
+        std::fprintf(stderr, "modemdiag run: warning: %s\n", warning.c_str());
+    }
 
     engine.btnTest_Click();
     if (form.btnTest.Caption != "Stop Test") {
