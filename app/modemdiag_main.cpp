@@ -1,41 +1,58 @@
 // The program: the main window, or one of its command-line jobs.
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/modemdiag/configure_command.h"
 #include "app/modemdiag/gui_command.h"
+#include "app/modemdiag/options.h"
 #include "app/modemdiag/ports_command.h"
 #include "app/modemdiag/run_command.h"
 
 namespace {
 
-void Usage() {
-    std::fputs(
-        "usage: modemdiag [--demo] [options of run]     (the main window)\n"
-        "       modemdiag ports [--map COMn=DEVICE ...]\n"
-        "       modemdiag run [--demo] [--port COMn] [--number TEXT] [--csd --cd-port COMm]\n"
-        "                     [--gprs --apn TEXT [--user TEXT] [--password TEXT] [--ping ADDR]]\n"
-        "                     [--home DIR] [--map COMn=DEVICE ...]\n"
-        "       modemdiag configure [--demo] [--port COMn] [--home DIR] [--map COMn=DEVICE ...]\n",
-        stderr);
+bool Given(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Whether Qt can show a window here: a display, or a platform named by the user.
+bool HasDisplay() {
+    return Given("DISPLAY") || Given("WAYLAND_DISPLAY") || Given("QT_QPA_PLATFORM");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    using modemdiag::app::Command;
     const std::vector<std::string> args(argv + 1, argv + argc);
-    // No job name: the main window, which makes its own application object.
-    if (args.empty() || args.front().rfind("--", 0) == 0) {
-        return modemdiag::app::RunGui(argc, argv, args);
+    // No job name: the main window. Help, version and bad options are answered before any
+    // window library is started, so they work without a display.
+    if (args.empty() || args.front().starts_with("-")) {
+        modemdiag::app::Options options;
+        if (const auto done = ParseCommandLine(Command::kWindow, args, &options)) return *done;
+        if (!HasDisplay()) {
+            std::fputs(
+                "modemdiag: the window needs a display (none found); without one, try "
+                "`modemdiag run --demo`\n",
+                stderr);
+            return 3;
+        }
+        return modemdiag::app::RunGui(argc, argv, std::move(options));
     }
     const std::string job = args.front();
     const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (job == "ports") {
+        modemdiag::app::Options options;
+        if (const auto done = ParseCommandLine(Command::kPorts, rest, &options)) return *done;
+    }
     QCoreApplication application(argc, argv);
     if (job == "ports") return modemdiag::RunPortsCommand(rest);
     if (job == "run") return modemdiag::app::RunTestCommand(rest);
     if (job == "configure") return modemdiag::app::RunConfigureCommand(rest);
-    Usage();
+    std::fprintf(stderr, "modemdiag: unknown command: %s\n%s", job.c_str(),
+                 modemdiag::app::UsageText(Command::kWindow).c_str());
     return 3;
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,33 @@ inline constexpr Color kBlue{0, 0, 255};
 inline constexpr Color kDarkBlue{0, 0, 128};
 inline constexpr Color kWindowBackground{0, 0, 0, true};
 
+// A label's caption. Each assignment tells OnChange, as the toolkit's Change event does, so that
+// a display other than the window (the headless run) sees every text, even one that another
+// replaces within the same event. Copies take the text only, never the observer.
+class CaptionText : public std::string {
+public:
+    using std::string::string;
+    CaptionText(const CaptionText& other) : std::string(other) {}
+    CaptionText(std::string text) : std::string(std::move(text)) {}
+    CaptionText& operator=(const CaptionText& other) { return *this = std::string(other); }
+    CaptionText& operator=(std::string text) {
+        std::string::operator=(std::move(text));
+        if (OnChange) OnChange(*this);
+        return *this;
+    }
+    CaptionText& operator=(const char* text) { return *this = std::string(text); }
+
+    std::function<void(const std::string& text)> OnChange;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const CaptionText& text) {
+    return out << static_cast<const std::string&>(text);
+}
+// How a failed check shows it: as text, not as a list of characters.
+inline void PrintTo(const CaptionText& text, std::ostream* out) { *out << '"' << text << '"'; }
+
 struct Label {
-    std::string Caption;
+    CaptionText Caption;
     Color BackColor = kWindowBackground;
     Color ForeColor = kBlack;
     std::string ToolTipText;

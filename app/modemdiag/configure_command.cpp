@@ -55,10 +55,11 @@ bool Idle(modTest& engine) {
 
 int RunConfigureCommand(const std::vector<std::string>& args) {
     Options options;
+    if (const auto done = ParseCommandLine(Command::kConfigure, args, &options)) return *done;
     std::string error;
     ConsoleDialogs dialogs;
     Program program;
-    if (!program.Start(args, &options, dialogs, &error)) {
+    if (!program.Start(&options, dialogs, &error)) {
         std::fprintf(stderr, "modemdiag configure: %s\n", error.c_str());
         return 3;
     }

@@ -24,14 +24,10 @@ int Refuse(const std::string& error) {
 
 }  // namespace
 
-int RunGui(int argc, char** argv, const std::vector<std::string>& args) {
+int RunGui(int argc, char** argv, Options options) {
+    PrepareScreenScaling();
     QApplication application(argc, argv);
-    Options options;
     std::string error;
-    if (!ParseOptions(args, &options, &error)) {
-        std::fprintf(stderr, "modemdiag: %s\n", error.c_str());
-        return 3;
-    }
     QtDialogs dialogs;
     Program program;
     if (!program.Build(options, dialogs, &error)) return Refuse(error);

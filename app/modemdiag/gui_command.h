@@ -1,12 +1,11 @@
 // The windowed program: the main window on real ports or, with --demo, on the simulated modems.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "app/modemdiag/options.h"
 
 namespace modemdiag::app {
 
-// `args` are the options after the program's name; returns the program's exit status.
-int RunGui(int argc, char** argv, const std::vector<std::string>& args);
+// `options` are those of the program's command line; returns the program's exit status.
+int RunGui(int argc, char** argv, Options options);
 
 }  // namespace modemdiag::app

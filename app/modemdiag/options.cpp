@@ -1,48 +1,251 @@
 #include "app/modemdiag/options.h"
 
+#include <QCommandLineParser>
+#include <QStringList>
+#include <cstdio>
 #include <functional>
-#include <map>
+
+#include "app_version.h"
+#include "sim/scenario.h"
 
 namespace modemdiag::app {
 
-bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
-    const std::map<std::string, std::function<void(const std::string&)>> valued = {
-        {"--home", [&](const std::string& v) { options->home = v; }},
-        {"--map", [&](const std::string& v) { options->maps.push_back(v); }},
-        {"--port", [&](const std::string& v) { options->port = v; }},
-        {"--number", [&](const std::string& v) { options->number = v; }},
-        {"--cd-port", [&](const std::string& v) { options->cd_port = v; }},
-        {"--apn", [&](const std::string& v) { options->apn = v; }},
-        {"--user", [&](const std::string& v) { options->user = v; }},
-        {"--password", [&](const std::string& v) { options->password = v; }},
-        {"--ping", [&](const std::string& v) { options->ping = v; }},
-        {"--fault", [&](const std::string& v) { options->faults.push_back(v); }},
+namespace {
+
+constexpr unsigned kWindow = 1u << static_cast<unsigned>(Command::kWindow);
+constexpr unsigned kRun = 1u << static_cast<unsigned>(Command::kRun);
+constexpr unsigned kConfigure = 1u << static_cast<unsigned>(Command::kConfigure);
+constexpr unsigned kPorts = 1u << static_cast<unsigned>(Command::kPorts);
+constexpr unsigned kEvery = kWindow | kRun | kConfigure | kPorts;
+
+// One option: its names, the value it takes (empty for a switch), what it does, where it
+// belongs, and where its values go.
+struct OptionSpec {
+    QStringList names;
+    const char* value_name;
+    const char* text;
+    unsigned commands;
+    std::function<void(Options&, const std::string&)> store;
+};
+
+const std::vector<OptionSpec>& Specs() {
+    static const std::vector<OptionSpec> specs = {
+        {{"demo"},
+         "",
+         "use the simulated modems (DUT on COM1, CD on COM2)",
+         kWindow | kRun | kConfigure,
+         [](Options& o, const std::string&) { o.demo = true; }},
+        {{"port"},
+         "COMn",
+         "the DUT's port (default: the first listed)",
+         kWindow | kRun | kConfigure,
+         [](Options& o, const std::string& v) { o.port = v; }},
+        {{"number"},
+         "TEXT",
+         "the number of the DUT's SIM card",
+         kWindow | kRun,
+         [](Options& o, const std::string& v) { o.number = v; }},
+        {{"csd"},
+         "",
+         "with the data call from the CD",
+         kWindow | kRun,
+         [](Options& o, const std::string&) { o.csd = true; }},
+        {{"cd-port"},
+         "COMm",
+         "the CD's port (default: COM2)",
+         kWindow | kRun,
+         [](Options& o, const std::string& v) { o.cd_port = v; }},
+        {{"gprs"},
+         "",
+         "with the GPRS dial-up and ping",
+         kWindow | kRun,
+         [](Options& o, const std::string&) { o.gprs = true; }},
+        {{"apn"},
+         "TEXT",
+         "the access point name of the GPRS test",
+         kWindow | kRun,
+         [](Options& o, const std::string& v) { o.apn = v; }},
+        {{"user"},
+         "TEXT",
+         "the GPRS user name",
+         kWindow | kRun,
+         [](Options& o, const std::string& v) { o.user = v; }},
+        {{"password"},
+         "TEXT",
+         "the GPRS password",
+         kWindow | kRun,
+         [](Options& o, const std::string& v) { o.password = v; }},
+        {{"ping"},
+         "ADDR",
+         "the address the GPRS test pings",
+         kWindow | kRun,
+         [](Options& o, const std::string& v) { o.ping = v; }},
+        {{"home"},
+         "DIR",
+         "the program's folder (LogTst, LogSet, UDSet)",
+         kWindow | kRun | kConfigure,
+         [](Options& o, const std::string& v) { o.home = v; }},
+        {{"map"},
+         "COMn=DEVICE",
+         "the device a COM number names (repeatable)",
+         kEvery,
+         [](Options& o, const std::string& v) { o.maps.push_back(v); }},
+        {{"fault"},
+         "NAME",
+         "a fault of the simulated DUT, with --demo (repeatable)",
+         kWindow | kRun | kConfigure,
+         [](Options& o, const std::string& v) { o.faults.push_back(v); }},
+        {{"replay"},
+         "LOG",
+         "with --demo: the simulated DUT plays back a test log of this program",
+         kWindow | kRun,
+         [](Options& o, const std::string& v) { o.replay = v; }},
+        {{"json"},
+         "FILE",
+         "write the run as JSON to FILE (- for standard output, which then holds it alone)",
+         kRun,
+         [](Options& o, const std::string& v) { o.json = v; }},
+        {{"junit"},
+         "FILE",
+         "write the run's steps as JUnit XML to FILE",
+         kRun,
+         [](Options& o, const std::string& v) { o.junit = v; }},
+        {{"version"},
+         "",
+         "print the program's version",
+         kWindow,
+         [](Options& o, const std::string&) { o.version = true; }},
+        {{"h", "help"},
+         "",
+         "print this help",
+         kEvery,
+         [](Options& o, const std::string&) { o.help = true; }},
     };
-    const std::map<std::string, bool*> flags = {
-        {"--csd", &options->csd}, {"--gprs", &options->gprs}, {"--demo", &options->demo}};
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (const auto flag = flags.find(arg); flag != flags.end()) {
-            *flag->second = true;
-            continue;
+    return specs;
+}
+
+unsigned Bit(Command command) { return 1u << static_cast<unsigned>(command); }
+
+const char* CommandName(Command command) {
+    switch (command) {
+        case Command::kRun:
+            return "modemdiag run";
+        case Command::kConfigure:
+            return "modemdiag configure";
+        case Command::kPorts:
+            return "modemdiag ports";
+        case Command::kWindow:
+            break;
+    }
+    return "modemdiag";
+}
+
+const char* Summary(Command command) {
+    switch (command) {
+        case Command::kWindow:
+            return "usage: modemdiag [options]              the main window\n"
+                   "       modemdiag run [options]          one test run without a window\n"
+                   "       modemdiag configure [options]    send UDSet/UDSet.txt to the DUT\n"
+                   "       modemdiag ports [--map ...]      what each COM number leads to\n"
+                   "`modemdiag COMMAND --help` lists the options of a command.\n\n"
+                   "Options of the main window:\n";
+        case Command::kRun:
+            return "usage: modemdiag run [options]\n"
+                   "One test run without a window: prints each status text and verdict, then "
+                   "the log's path.\n"
+                   "Exit status: 0 passed, 1 a log with error codes or a stopped run, 2 the "
+                   "modem could not be reached, 3 invalid input.\n\n"
+                   "Options:\n";
+        case Command::kConfigure:
+            return "usage: modemdiag configure [options]\n"
+                   "Sends the command list UDSet/UDSet.txt to the DUT and follows its new rate.\n"
+                   "Exit status: 0 configured, 1 failed or interrupted, 2 the modem could not be "
+                   "reached, 3 invalid input.\n\n"
+                   "Options:\n";
+        case Command::kPorts:
+            return "usage: modemdiag ports [options]\n"
+                   "Lists COM1 to COM30: the device each names, present or absent.\n\n"
+                   "Options:\n";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string VersionLine() { return std::string("modemdiag ") + kAppVersionText; }
+
+std::string UsageText(Command command) {
+    std::string text = Summary(command);
+    for (const OptionSpec& spec : Specs()) {
+        if ((spec.commands & Bit(command)) == 0) continue;
+        std::string names;
+        for (const QString& name : spec.names) {
+            if (!names.empty()) names += ", ";
+            names += (name.size() == 1 ? "-" : "--") + name.toStdString();
         }
-        const auto eq = arg.find('=');
-        const std::string name = arg.substr(0, eq);
-        const auto option = valued.find(name);
-        if (option == valued.end()) {
-            *error = "unknown option: " + arg;
-            return false;
-        }
-        if (eq != std::string::npos) {
-            option->second(arg.substr(eq + 1));
-        } else if (i + 1 < args.size()) {
-            option->second(args[++i]);
+        if (*spec.value_name != '\0') names += std::string(" ") + spec.value_name;
+        names.resize(std::max<std::size_t>(names.size() + 2, 24), ' ');
+        text += "  " + names + spec.text + "\n";
+    }
+    if (command != Command::kPorts && command != Command::kWindow) {
+        text += "\nFaults of --fault:";
+        for (const std::string& name : sim::FaultNames()) text += " " + name;
+        text += "\n";
+    }
+    return text;
+}
+
+bool ParseOptions(Command command, const std::vector<std::string>& args, Options* options,
+                  std::string* error) {
+    QCommandLineParser parser;
+    std::vector<std::pair<QCommandLineOption, const OptionSpec*>> known;
+    for (const OptionSpec& spec : Specs()) {
+        if ((spec.commands & Bit(command)) == 0) continue;
+        QCommandLineOption option(spec.names, spec.text);
+        if (*spec.value_name != '\0') option.setValueName(spec.value_name);
+        parser.addOption(option);
+        known.emplace_back(option, &spec);
+    }
+    QStringList words{CommandName(command)};
+    for (const std::string& arg : args) words << QString::fromStdString(arg);
+    if (!parser.parse(words)) {
+        *error = parser.errorText().toStdString();
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *error = "unexpected argument: " + parser.positionalArguments().front().toStdString();
+        return false;
+    }
+    for (const auto& [option, spec] : known) {
+        if (!parser.isSet(option)) continue;
+        if (*spec->value_name == '\0') {
+            spec->store(*options, {});
         } else {
-            *error = "missing value after " + arg;
-            return false;
+            for (const QString& value : parser.values(option)) {
+                spec->store(*options, value.toStdString());
+            }
         }
     }
     return true;
+}
+
+std::optional<int> ParseCommandLine(Command command, const std::vector<std::string>& args,
+                                    Options* options) {
+    std::string error;
+    if (!ParseOptions(command, args, options, &error)) {
+        std::fprintf(stderr, "%s: %s\n%s", CommandName(command), error.c_str(),
+                     UsageText(command).c_str());
+        return 3;
+    }
+    if (options->help) {
+        std::fputs(UsageText(command).c_str(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("%s\n", VersionLine().c_str());
+        return 0;
+    }
+    return std::nullopt;
 }
 
 }  // namespace modemdiag::app

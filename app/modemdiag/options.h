@@ -1,4 +1,5 @@
-// The command line of the program's jobs.
+// The command line of the program and its jobs: one table of options, read with Qt's parser,
+// and the usage text each command prints for --help.
 #pragma once
 
 #include <optional>
@@ -6,6 +7,9 @@
 #include <vector>
 
 namespace modemdiag::app {
+
+// The program's commands: the window (no command name) and the headless jobs.
+enum class Command { kWindow, kRun, kConfigure, kPorts };
 
 struct Options {
     std::string home;
@@ -18,9 +22,28 @@ struct Options {
     std::string apn, user, password, ping;
     bool demo = false;
     std::vector<std::string> faults;  // the simulated DUT's faults, with --demo
+    std::string json;                 // where the JSON report goes; "-": standard output
+    std::string junit;                // where the JUnit report goes
+    std::string replay;               // with --demo: a mailed log the simulated DUT plays back
+    bool help = false;
+    bool version = false;  // the window's command line only
 };
 
-// Parses the arguments after the job's name; false with `error` set on a bad option.
-bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+// "modemdiag 1.0.1": the version the About box shows.
+std::string VersionLine();
+
+// The usage of `command`, a line per option, for standard output.
+std::string UsageText(Command command);
+
+// Parses the arguments after the command's name (after the program's name for the window);
+// false with `error` set to one line naming the problem.
+bool ParseOptions(Command command, const std::vector<std::string>& args, Options* options,
+                  std::string* error);
+
+// Parses, and answers --help, --version and bad input itself: the exit status when the program
+// is done (0 after help or version on standard output; 3 after the problem and the usage on
+// standard error), nothing when the command should run.
+std::optional<int> ParseCommandLine(Command command, const std::vector<std::string>& args,
+                                    Options* options);
 
 }  // namespace modemdiag::app

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <charconv>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "gprs/gprs_commands.h"
 #include "runs/program_home.h"
@@ -16,6 +18,15 @@
 namespace modemdiag::app {
 
 namespace {
+
+bool ReadFileBytes(const std::string& path, std::string* text) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    *text = bytes.str();
+    return !file.bad();
+}
 
 std::string EnvOr(const char* name, const std::string& fallback = {}) {
     const char* value = std::getenv(name);
@@ -47,6 +58,21 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
     drivers_.SetDefault(&serial_driver_);
     drivers_.SetSimulator(&sim_driver_);
 
+    if (!options.replay.empty()) {
+        if (!options.demo) {
+            *error = "--replay needs --demo: the log is played by the simulated modem";
+            return false;
+        }
+        std::string text;
+        if (!ReadFileBytes(options.replay, &text)) {
+            *error = "cannot read " + options.replay;
+            return false;
+        }
+        if (!sim::ReadReplayLog(text, &replay_script_, error)) {
+            *error = options.replay + " is " + *error;
+            return false;
+        }
+    }
     if (options.demo) {
         // Two simulated modems on one network: the DUT on COM1 and the CD on COM2.
         sim::Scenario dut_scenario;
@@ -65,8 +91,13 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
         }
         // The modems hold the network: it goes when the last of them does.
         const auto network = std::make_shared<sim::Network>(loop_);
-        sim_modems_.push_back(
-            std::make_unique<sim::Modem>(loop_, *sim_lines_[0], dut_scenario, network));
+        if (options.replay.empty()) {
+            sim_modems_.push_back(
+                std::make_unique<sim::Modem>(loop_, *sim_lines_[0], dut_scenario, network));
+        } else {
+            replay_modem_ =
+                std::make_unique<sim::ReplayModem>(loop_, *sim_lines_[0], replay_script_);
+        }
         sim_modems_.push_back(
             std::make_unique<sim::Modem>(loop_, *sim_lines_[1], cd_scenario, network));
         ports_.Set(1, "sim:dut");
@@ -104,16 +135,20 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
     return true;
 }
 
-bool Program::Start(const std::vector<std::string>& args, Options* options, Dialogs& dialogs,
-                    std::string* error) {
-    return ParseOptions(args, options, error) && Build(*options, dialogs, error) &&
-           Preset(*options, error);
+bool Program::Start(Options* options, Dialogs& dialogs, std::string* error) {
+    return Build(*options, dialogs, error) && Preset(*options, error);
 }
 
 bool Program::Preset(Options& options, std::string* error) {
     if (options.demo) {
         if (options.port.empty()) options.port = "COM1";
         if (options.cd_port.empty()) options.cd_port = "COM2";
+        // A replayed run types what the customer typed and ticks what the customer ticked.
+        if (!options.replay.empty()) {
+            if (!options.number) options.number = replay_script_.sim_number;
+            options.csd = options.csd || replay_script_.csd_tested;
+            options.gprs = options.gprs || replay_script_.gprs_tested;
+        }
         if (!options.number) options.number = kDemoNumber;
     }
     if (options.csd && options.cd_port.empty()) options.cd_port = "COM2";

@@ -17,6 +17,7 @@
 #include "serial/port_map.h"
 #include "serial/qt/qserialport_driver.h"
 #include "sim/modem.h"
+#include "sim/replay_modem.h"
 
 namespace modemdiag::app {
 
@@ -25,10 +26,9 @@ inline constexpr const char* kDemoNumber = "0123456789";
 
 class Program {
 public:
-    // Parses a headless job's arguments into `options`, builds everything and presets the
-    // inputs; false with `error` set on any of them.
-    bool Start(const std::vector<std::string>& args, Options* options, Dialogs& dialogs,
-               std::string* error);
+    // Builds everything and presets the inputs of a headless job's `options`; false with
+    // `error` set on either.
+    bool Start(Options* options, Dialogs& dialogs, std::string* error);
     // Builds everything; false with `error` set when the options name bad ports or homes.
     bool Build(const Options& options, Dialogs& dialogs, std::string* error);
 
@@ -58,6 +58,8 @@ private:
     std::unique_ptr<CommControl> comm0_, comm1_;
     std::vector<std::unique_ptr<MemoryPortPair>> sim_lines_;
     std::vector<std::unique_ptr<sim::Modem>> sim_modems_;
+    std::unique_ptr<sim::ReplayModem> replay_modem_;  // the DUT, with --replay
+    sim::ReplayScript replay_script_;
     std::unique_ptr<modTest> engine_;
 };
 

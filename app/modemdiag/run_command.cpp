@@ -1,17 +1,21 @@
 #include "app/modemdiag/run_command.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-#include <atomic>
-#include <csignal>
-#include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
+#include <unistd.h>
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <iostream>
+
+#include "app/headless/run_report.h"
+#include "app/headless/stop_signals.h"
 #include "app/modemdiag/console_dialogs.h"
 #include "app/modemdiag/program.h"
-#include "gprs/command_stop.h"
+#include "app/modemdiag/report_live.h"
+#include "app/modemdiag/report_output.h"
+#include "app/modemdiag/report_run.h"
+#include "app_version.h"
 #include "runs/run_halted.h"
 #include "serial/port_holder.h"
 
@@ -19,58 +23,58 @@ namespace modemdiag::app {
 
 namespace {
 
-std::atomic<bool> stop_requested{false};
-
-void RequestStop(int) {
-    stop_requested = true;
-    RequestCommandStop();  // a dial-up that blocks the loop ends now, not at its bound
-}
-
 struct Outcome {
     bool log_written = false;
     std::string log_path;
     std::string report;
 };
 
-// Prints what changed since the last look: the status line (its blink gaps skipped) and each
-// step's verdict.
-class Watcher {
-public:
-    explicit Watcher(frmMain& form) : form_(form) {}
-    void Look() {
-        const std::string& status = form_.lblStatus.Caption;
-        if (!status.empty() && status != last_status_) {
-            std::printf("status: %s\n", status.c_str());
-            last_status_ = status;
-        }
-        const Label* captions[] = {&form_.lbl1, &form_.lbl2, &form_.lbl3, &form_.lbl4, &form_.lbl5,
-                                   &form_.lbl6, &form_.lbl7, &form_.lbl8, &form_.lbl20};
-        const auto results = form_.ResultLabels();
-        for (std::size_t i = 0; i < results.size(); ++i) {
-            if (results[i]->Caption != verdicts_[i]) {
-                verdicts_[i] = results[i]->Caption;
-                if (verdicts_[i] != "...") {
-                    std::printf("%s %s\n", captions[i]->Caption.c_str(), verdicts_[i].c_str());
-                }
-            }
-        }
-        std::fflush(stdout);
-    }
+bool Running(const frmMain& form) { return form.btnTest.Caption == "Stop Test"; }
 
-private:
-    frmMain& form_;
-    std::string last_status_;
-    std::string verdicts_[9] = {"...", "...", "...", "...", "...", "...", "...", "...", "..."};
-};
+// Waits, without waking of its own, until the run has ended: the engine's timers and the ports
+// move it; a stop signal or a halted run is answered as the operator would, with "Stop Test".
+// Returns whether the run was stopped.
+bool WaitForTheEnd(modTest& engine, StopSignals& stop_signals) {
+    bool stopped = false;
+    const auto stop = [&] {
+        if (!Running(engine.form)) return;
+        stopped = true;
+        engine.btnTest_Click();
+    };
+    const auto look = [&] {
+        // A halted run would wait for ever for a click.
+        if (RunHalted(engine)) stop();
+        if (!Running(engine.form)) QCoreApplication::exit(0);
+    };
+    QSocketNotifier on_signal(stop_signals.fd(), QSocketNotifier::Read);
+    QObject::connect(&on_signal, &QSocketNotifier::activated, [&] {
+        if (stop_signals.TakeStopRequest()) stop();
+        look();
+    });
+    // Every burst of events ends here, just before the loop sleeps.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     look);
+    look();
+    if (Running(engine.form)) QCoreApplication::exec();
+    if (stop_signals.QuitRequested()) {
+        std::fflush(nullptr);
+        StopSignals::RaiseQuit();
+    }
+    return stopped;
+}
 
 }  // namespace
 
 int RunTestCommand(const std::vector<std::string>& args) {
+    // From the first line printed: a reader that goes early must not end the run.
+    StopSignals stop_signals;
     Options options;
+    if (const auto done = ParseCommandLine(Command::kRun, args, &options)) return *done;
+    ReportOutput reports(options);
     std::string error;
     ConsoleDialogs dialogs;
     Program program;
-    if (!program.Start(args, &options, dialogs, &error)) {
+    if (!program.Start(&options, dialogs, &error)) {
         std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
         return 3;
     }
@@ -89,40 +93,66 @@ int RunTestCommand(const std::vector<std::string>& args) {
     if (const std::string warning = ModemManagerWarning(device); !warning.empty()) {
         std::fprintf(stderr, "modemdiag run: warning: %s\n", warning.c_str());
     }
+    std::fflush(stdout);
 
+    const std::string started_at = LocalTimeNow();
+    StepClock step_clock;
+    step_clock.Start(program.loop().Now());
+    // On a terminal the steps stand still and fill in; into a pipe or file, one line per event.
+    const bool live = isatty(STDOUT_FILENO) == 1 && options.json != "-";
+    LiveDisplay display(form, stdout);
+    RunWatch watch(form, [&](const RunEvent& event) {
+        step_clock.Look(engine, program.loop().Now());
+        if (live) {
+            display.Draw();
+        } else {
+            PrintRunEvent(stdout, event);
+        }
+    });
+    // The bars move on the progress timer: the display looks again after each burst of events,
+    // for as long as the display lives.
+    QObject redraw;
+    if (live) {
+        QObject::connect(QAbstractEventDispatcher::instance(),
+                         &QAbstractEventDispatcher::aboutToBlock, &redraw, [&] { display.Draw(); });
+    }
     engine.btnTest_Click();
-    if (form.btnTest.Caption != "Stop Test") {
+    if (!Running(form) && !outcome.log_written) {
         std::fprintf(stderr, "modemdiag run: %s\n", dialogs.last_text.c_str());
         return 3;
     }
+    const bool stopped = WaitForTheEnd(engine, stop_signals);
+    step_clock.Look(engine, program.loop().Now());
+    if (live) display.Draw();
 
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
-    Watcher watcher(form);
-    bool cancelled = false;
-    QTimer look;
-    look.setInterval(20);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        watcher.Look();
-        if (form.btnTest.Caption == "Start Test") {
-            QCoreApplication::exit(0);
-            return;
-        }
-        // A halted run would wait for ever for a click: stop it as the operator would.
-        if (stop_requested || RunHalted(engine)) {
-            cancelled = true;
-            engine.btnTest_Click();
-        }
-    });
-    look.start();
-    QCoreApplication::exec();
-    watcher.Look();
+    RunEnd end = RunEndOf(form, watch);
+    end.log_written = outcome.log_written;
+    end.log_saved = outcome.log_written && outcome.log_path.rfind("Not saved", 0) != 0;
+    end.stopped = stopped;
 
-    if (!outcome.log_written) return 2;
-    std::printf("log: %s\n", outcome.log_path.c_str());
-    if (options.demo) std::cout << "\n" << outcome.report << "\n";
-    const bool completed = form.lblStatus.Caption == "Completed";
-    return completed && !cancelled && outcome.log_path.rfind("Not saved", 0) != 0 ? 0 : 1;
+    RunReport report = ReportOf(engine, step_clock);
+    report.version = kAppVersionText;
+    report.started = started_at;
+    report.ended = LocalTimeNow();
+    report.dut = {form.cmbPort[0].Text(), device};
+    if (form.chkCSD.Value == 1) {
+        report.cd = PortReport{form.cmbPort[1].Text(), program.DeviceOf(form.cmbPort[1].Text())};
+    }
+    report.exit_status = RunExitStatus(end);
+    if (outcome.log_written) {
+        report.log_path = outcome.log_path;
+        std::fputs(DiagnosisLines(report.diagnoses).c_str(), stdout);
+        std::printf("log: %s\n", outcome.log_path.c_str());
+        if (options.demo) std::cout << "\n" << outcome.report << "\n";
+    } else {
+        std::fputs(DiagnosisLines({diagnosis::DiagnoseUnreachable()}).c_str(), stdout);
+    }
+    std::cout.flush();
+    std::fflush(stdout);
+    if (!reports.Write(report, &error)) {
+        std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
+    }
+    return report.exit_status;
 }
 
 }  // namespace modemdiag::app

@@ -25,6 +25,8 @@ protected:
         const auto network = std::make_shared<sim::Network>(loop);
         dut_modem = std::make_unique<sim::Modem>(loop, dut_line, dut, network);
         cd_modem = std::make_unique<sim::Modem>(loop, cd_line, cd, network);
+        dut_modem->KeepTranscript();
+        cd_modem->KeepTranscript();
         form().chkCSD.Value = 1;
     }
     bool RunToEnd() {
@@ -116,6 +118,8 @@ TEST_P(DataCallFailureTest, MarksTheCallAndGoesOnToTheSettingsQuery) {
     EXPECT_TRUE(QueriedSettingsAfterTheCall());
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const FailureCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Faults, DataCallFailureTest, testing::ValuesIn(kFailureCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 

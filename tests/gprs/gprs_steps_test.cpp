@@ -136,6 +136,8 @@ TEST_P(PingVerdictTest, JudgesTheRowThenHangsUpAndQueriesTheSettings) {
     EXPECT_TRUE(comm0.PortOpen());
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const PingCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Addresses, PingVerdictTest, testing::ValuesIn(kPingCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 

@@ -4,12 +4,14 @@
 #include <QDialog>
 #include <QString>
 
+#include "app_version.h"
+
 namespace modemdiag {
 
 struct AppVersion {
     int major, minor, revision;
 };
-inline constexpr AppVersion kAppVersion{1, 0, 1};
+inline constexpr AppVersion kAppVersion{kAppVersionMajor, kAppVersionMinor, kAppVersionPatch};
 
 // "Version 1.0.1": plain decimal numbers, no leading zeros.
 QString VersionLine(const AppVersion& version);

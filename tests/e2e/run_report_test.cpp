@@ -1,0 +1,113 @@
+// What the headless run prints and the exit status it earns, on the engine in virtual time.
+#include "app/headless/run_report.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/modem.h"
+#include "sim/scenario.h"
+#include "tests/support/engine_fixture.h"
+
+namespace modemdiag {
+namespace {
+
+using app::RunEvent;
+using testing_support::EngineTest;
+
+// A modem that answers at once: every status text lives for less than a millisecond.
+sim::Scenario Immediate(sim::Scenario scenario) {
+    scenario.own_number = "0123456789";
+    scenario.latency = Millis{0};
+    scenario.search_time = Millis{0};
+    scenario.sms_delay = Millis{0};
+    return scenario;
+}
+
+class RunReportTest : public EngineTest {
+protected:
+    // Runs against `scenario` to the end and returns what the headless run would print.
+    std::vector<std::string> PrintedLines(const sim::Scenario& scenario) {
+        modem = std::make_unique<sim::Modem>(loop, dut_line, Immediate(scenario));
+        std::vector<std::string> lines;
+        app::RunWatch watch(form(), [&](const RunEvent& event) {
+            lines.push_back(event.kind == RunEvent::Kind::kStatus ? "status: " + event.text
+                                                                  : event.row + " " + event.text);
+        });
+        StartRun();
+        EXPECT_TRUE(loop.AdvanceUntil([&] { return RunEnded(); }, Millis{180000}));
+        raised = watch.RaisedCodes();
+        return lines;
+    }
+    ~RunReportTest() override {
+        if (HasFailure() && modem) std::cerr << modem->Transcript();
+    }
+    std::unique_ptr<sim::Modem> modem;
+    std::vector<std::string> raised;
+};
+
+TEST_F(RunReportTest, APassingRunShowsEveryStatusTextAndVerdictInOrder) {
+    const std::vector<std::string> expected = {
+        "status: Connecting UDT ...", "status: Checking communication between PC and modem ...",
+        "Check Modem: Pass",          "status: Checking SIM Card ...",
+        "SIM Detection: Pass",        "status: Searching and registering to network ...",
+        "Registration: Pass",         "status: Checking signal strength ...",
+        "Signal Strength: Pass",      "status: Sending SMS to 0123456789 ...",
+        "Short Message: Pass",        "status: Query Device Settings ...",
+        "status: Save Settings ...",  "Modem Settings: Pass",
+        "status: Completed",
+    };
+    EXPECT_EQ(PrintedLines({}), expected);
+    EXPECT_TRUE(raised.empty());
+}
+
+TEST_F(RunReportTest, AFailingRunShowsItsErrorCodeBeforeTheRunsEnd) {
+    const std::vector<std::string> lines =
+        PrintedLines({.registration = sim::Registration::kRoaming});
+    ASSERT_GE(lines.size(), 3u);
+    const std::vector<std::string> last(lines.end() - 3, lines.end());
+    EXPECT_EQ(last,
+              (std::vector<std::string>{"Registration: Fail", "status: Test fail: Error 0031 ...",
+                                        "status: Fail with error: 0031"}));
+}
+
+TEST_F(RunReportTest, TheBlinkerRepeatsNoLineAndTheResetOfARowIsNotAVerdict) {
+    modem = std::make_unique<sim::Modem>(loop, dut_line, Immediate({}));
+    std::vector<std::string> lines;
+    app::RunWatch watch(form(), [&](const RunEvent& event) { lines.push_back(event.text); });
+    form().lblStatus.Caption = "Checking SIM Card ...";
+    form().lblStatus.Caption = "";
+    form().lblStatus.Caption = "Checking SIM Card ...";
+    form().lblSIM.Caption = "Pass";
+    form().lblSIM.Caption = "...";
+    form().lblSIM.Caption = "Fail";
+    EXPECT_EQ(lines, (std::vector<std::string>{"Checking SIM Card ...", "Pass", "Fail"}));
+}
+
+struct ExitCase {
+    const char* name;
+    app::RunEnd end;
+    int status;
+};
+const ExitCase kExitCases[] = {
+    {"Passed", {true, true, false, "Completed", false, {}}, 0},
+    {"NoLogTheModemWasNotReached", {false, false, false, "Connecting UDT ...", false, {}}, 2},
+    {"ErrorCodes", {true, true, false, "Fail with error: 0031", true, {"0031"}}, 1},
+    {"AFailedRowWithoutACode", {true, true, false, "Completed", true, {}}, 1},
+    {"ACodeOnARowThatWentOn", {true, true, false, "Completed", false, {"0070"}}, 1},
+    {"Stopped", {true, true, true, "Canceled by user ...", false, {}}, 1},
+    {"LogNotSaved", {true, false, false, "Completed", false, {}}, 1},
+};
+
+class RunExitStatusTest : public testing::TestWithParam<ExitCase> {};
+
+TEST_P(RunExitStatusTest, FollowsTheRunsEnd) {
+    EXPECT_EQ(app::RunExitStatus(GetParam().end), GetParam().status);
+}
+INSTANTIATE_TEST_SUITE_P(Ends, RunExitStatusTest, testing::ValuesIn(kExitCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace modemdiag
