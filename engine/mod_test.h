@@ -22,6 +22,7 @@
 
 namespace modemdiag {
 
+class PortDirectory;
 class ProcessRunner;
 
 // Why "Start Test" cannot start: the box's text, or empty text when the inputs will do.
@@ -45,6 +46,9 @@ struct EngineHooks {
     std::function<void(std::string_view text)> command_traffic;  // frmUDSet.txtCommData
     std::string default_ping_host = "www.zolv.com";
     GprsCommands gprs_commands;  // the program fills it with GprsCommandsFromEnvironment
+    // The machine's ports: rescanned by Refresh, judged without opening; null where the port
+    // lists probe through the component alone.
+    PortDirectory* ports = nullptr;
 };
 
 class modTest {

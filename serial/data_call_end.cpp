@@ -25,8 +25,8 @@ void modTest::EndDataCall() {
 
 void modTest::EndDataCallTick() {
     call_end_timer_->SetEnabled(false);
-    // A run stopped meanwhile goes no further.
-    if (form.btnTest.Caption != "Stop Test") return;
+    // A run stopped meanwhile goes no further, nor does one started since (it has a step).
+    if (form.btnTest.Caption != "Stop Test" || !run.sCurStep.empty()) return;
     if (call_end_phase_ == 0) {
         SendDut("+++");
         if (MSComm1().PortOpen()) SendCd("+++");

@@ -6,6 +6,7 @@
 
 #include "engine/mod_test.h"
 #include "engine/operator_text.h"
+#include "serial/port_directory.h"
 
 namespace modemdiag {
 
@@ -57,15 +58,27 @@ void modTest::OpenLink(std::int16_t index) {
     settings.SetDefault();
     Attempt([&] { settings.PortNo = PortNumberOf(form.cmbPort[index].Text()); });
     if (attempt == 6) {
+        // What is known against the device (not a serial port, held by another program, no
+        // permission) follows the box's words: the hunt's own failures were silent.
+        std::string known;
+        if (hooks.ports != nullptr) {
+            const std::string problem = hooks.ports->ProblemOf(settings.PortNo);
+            if (!problem.empty()) {
+                known = "\r\nCOM" + std::to_string(settings.PortNo) + " (" +
+                        hooks.ports->DeviceFor(settings.PortNo) + "): " + problem + ".";
+            }
+        }
         if (dut) {
             GiveUp("Device under test",
                    "Can not communicate with the device under test!\r\nPlease ensure that you "
-                   "have selected the correct COM port.",
+                   "have selected the correct COM port." +
+                       known,
                    "Can not communicate with the device under test ...");
         } else {
             GiveUp("Cooperating device",
                    "Can not communicate with the cooperating device!\r\nPlease ensure that you "
-                   "have selected the correct COM port.",
+                   "have selected the correct COM port." +
+                       known,
                    "Can not communicate with the cooperating device ...");
         }
         return;

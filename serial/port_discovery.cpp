@@ -1,10 +1,12 @@
 // Finding the ports of the machine for the two port lists, and opening and closing the links.
 #include "serial/port_discovery.h"
 
+#include <optional>
 #include <string>
 
 #include "engine/component_error.h"
 #include "engine/mod_test.h"
+#include "serial/port_directory.h"
 
 namespace modemdiag {
 
@@ -36,9 +38,14 @@ void modTest::FindSerialPorts() {
     ComboBox& cd_list = form.cmbPort[1];
     dut_list.Clear();
     cd_list.Clear();
+    // A refresh looks for devices plugged in since: they take the next free numbers.
+    if (hooks.ports != nullptr) hooks.ports->Rescan();
     // Every probe runs on the DUT's control: the window does not answer until all thirty are done.
+    // Where the machine's scan knows the device, the scan is the probe and nothing is opened.
     for (std::int16_t n = kFirstProbedPort; n <= kLastProbedPort; ++n) {
-        if (!PortIsListed(MSComm0(), n)) continue;
+        const std::optional<bool> present =
+            hooks.ports != nullptr ? hooks.ports->Present(n) : std::nullopt;
+        if (present ? !*present : !PortIsListed(MSComm0(), n)) continue;
         const std::string name = "COM" + std::to_string(n);
         dut_list.AddItem(name);
         cd_list.AddItem(name);

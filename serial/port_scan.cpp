@@ -12,6 +12,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "serial/port_directory.h"
+
 namespace modemdiag {
 
 namespace {
@@ -101,23 +103,7 @@ BuiltPortMap BuildPortMap(const std::vector<std::string>& map_options, const cha
     }
     for (const std::string& entry : map_options) add("--map", entry);
 
-    std::set<std::string> named;
-    std::set<int> taken;
-    for (int n = 1; n <= kLastComNumber; ++n) {
-        std::string device = ports.DeviceFor(n);
-        if (device.empty()) continue;
-        taken.insert(n);
-        named.insert(std::move(device));
-    }
-    // A device an entry already names keeps only that number: two numbers for one device would
-    // list it twice and fail the second open.
-    int next = 1;
-    for (const std::string& device : scanned) {
-        if (named.contains(device)) continue;
-        while (next <= kLastComNumber && taken.contains(next)) ++next;
-        if (next > kLastComNumber) break;
-        ports.Set(next++, device);
-    }
+    NumberNewDevices(ports, scanned);
     return built;
 }
 

@@ -34,7 +34,8 @@ int RunGui(int argc, char** argv, Options options) {
     if (!program.Preset(options, &error)) return Refuse(error);
 
     MainWindow window(
-        program.engine(), [&program](const std::string& entry) { return program.DeviceOf(entry); },
+        program.engine(),
+        [&program](const std::string& entry) { return program.DescriptionOf(entry); },
         QCoreApplication::applicationDirPath() + "/User Guide.pdf");
     dialogs.SetParent(&window);
     frmUDSet user_settings;

@@ -8,7 +8,9 @@
 
 #include "serial/comm_control.h"
 #include "serial/port_discovery.h"
+#include "serial/port_holder.h"
 #include "serial/port_scan.h"
+#include "serial/qt/port_info.h"
 #include "serial/qt/qserialport_driver.h"
 
 namespace modemdiag {
@@ -20,7 +22,9 @@ constexpr int kBadInput = 3;
 struct Row {
     std::string name;
     std::string device;
-    bool present = false;
+    std::string presence;  // present, absent
+    std::string state;     // free, held by NAME (PID), no permission, not a serial port; - absent
+    std::string about;     // the USB maker, product, serial number and by-id name
 };
 
 // Collects the --map values; false (with the message printed) on anything else.
@@ -73,17 +77,43 @@ int RunPortsCommand(const std::vector<std::string>& args) {
     CommControl comm(built.ports, drivers);
 
     std::vector<Row> rows;
-    std::size_t device_width = 1;
+    std::size_t widths[4] = {5, 1, 7, 1};
     for (std::int16_t n = kFirstProbedPort; n <= kLastProbedPort; ++n) {
-        Row row{"COM" + std::to_string(n), built.ports.DeviceFor(n), PortIsListed(comm, n)};
+        Row row{"COM" + std::to_string(n), built.ports.DeviceFor(n)};
+        const bool present = PortIsListed(comm, n);
+        row.presence = present ? "present" : "absent";
+        if (present) {
+            const std::string problem = PortProblem(row.device);
+            // Only the first words of the advice fit a column; the user guide says the rest.
+            row.state = problem.empty()                        ? "free"
+                        : problem.starts_with("no permission") ? "no permission"
+                                                               : problem;
+            row.about = DescriptionText(DescribeDevice(row.device));
+        } else {
+            row.state = "-";
+        }
         if (row.device.empty()) row.device = "-";
-        device_width = std::max(device_width, row.device.size());
+        widths[1] = std::max(widths[1], row.device.size());
+        widths[3] = std::max(widths[3], row.state.size());
         rows.push_back(std::move(row));
     }
+    bool no_permission = false;
     for (const Row& row : rows) {
-        std::printf("%-5s  %-*s  %s\n", row.name.c_str(), static_cast<int>(device_width),
-                    row.device.c_str(), row.present ? "present" : "absent");
+        std::string line = row.name;
+        line.resize(widths[0] + 2, ' ');
+        line += row.device;
+        line.resize(line.size() + widths[1] + 2 - row.device.size(), ' ');
+        line += row.presence;
+        line.resize(line.size() + widths[2] + 2 - row.presence.size(), ' ');
+        line += row.state;
+        if (!row.about.empty()) {
+            line.resize(line.size() + widths[3] + 2 - row.state.size(), ' ');
+            line += row.about;
+        }
+        std::printf("%s\n", line.c_str());
+        no_permission = no_permission || row.state == "no permission";
     }
+    if (no_permission) std::printf("\nno permission: %s.\n", kJoinDialoutText);
     return 0;
 }
 

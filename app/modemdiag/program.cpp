@@ -10,7 +10,9 @@
 
 #include "gprs/gprs_commands.h"
 #include "runs/program_home.h"
+#include "serial/port_holder.h"
 #include "serial/port_scan.h"
+#include "serial/qt/port_info.h"
 #include "sim/scenario.h"
 
 namespace modemdiag::app {
@@ -49,6 +51,10 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
         return false;
     }
     ports_ = std::move(built.ports);
+    // Refresh rescans the machine; the demo's simulated pair is all there is.
+    port_directory_ = std::make_unique<PortDirectory>(
+        ports_, options.demo ? PortDirectory::Scan{} : [] { return ScanSerialDevices(); },
+        [](const std::string& device) { return PortProblem(device); });
     drivers_.SetDefault(&serial_driver_);
     drivers_.SetSimulator(&sim_driver_);
 
@@ -116,6 +122,7 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
             }
             return value;
         });
+    engine_->hooks.ports = port_directory_.get();
     UseShippedDialEntry(engine_->hooks.gprs_commands, exe_dir);
     // pppd dials on the DUT's device, whatever COM number the port map gives it.
     engine_->hooks.gprs_commands.device_of_port = [this](int port) {
@@ -181,6 +188,16 @@ std::string Program::DeviceOf(const std::string& entry) const {
     const auto [end, ec] = std::from_chars(entry.data() + 3, entry.data() + entry.size(), number);
     if (ec != std::errc{}) return {};
     return ports_.DeviceFor(number);
+}
+
+}  // namespace modemdiag::app
+
+namespace modemdiag::app {
+
+std::string Program::DescriptionOf(const std::string& entry) const {
+    const std::string device = DeviceOf(entry);
+    const std::string about = DescriptionText(DescribeDevice(device));
+    return about.empty() ? device : device + "\n" + about;
 }
 
 }  // namespace modemdiag::app

@@ -13,6 +13,7 @@
 #include "gprs/posix_process_runner.h"
 #include "serial/comm_control.h"
 #include "serial/memory_port_pair.h"
+#include "serial/port_directory.h"
 #include "serial/port_map.h"
 #include "serial/qt/qserialport_driver.h"
 #include "sim/modem.h"
@@ -41,6 +42,9 @@ public:
     bool SelectPort(int index, const std::string& name);
     // The device behind a list entry, for the operator.
     std::string DeviceOf(const std::string& entry) const;
+    // The device and what the system knows of it (USB maker, product, serial number, by-id
+    // name), for the port lists' tooltips.
+    std::string DescriptionOf(const std::string& entry) const;
 
 private:
     QtEventLoop loop_;
@@ -49,6 +53,7 @@ private:
     MemoryDriver sim_driver_;
     DriverSet drivers_;
     PortMap ports_;
+    std::unique_ptr<PortDirectory> port_directory_;
     PosixProcessRunner processes_;
     std::unique_ptr<CommControl> comm0_, comm1_;
     std::vector<std::unique_ptr<MemoryPortPair>> sim_lines_;

@@ -17,6 +17,7 @@
 #include "app/modemdiag/report_run.h"
 #include "app_version.h"
 #include "runs/run_halted.h"
+#include "serial/port_holder.h"
 
 namespace modemdiag::app {
 
@@ -89,6 +90,9 @@ int RunTestCommand(const std::vector<std::string>& args) {
     const std::string device = program.DeviceOf(form.cmbPort[0].Text());
     std::printf("DUT port: %s (%s)\n", form.cmbPort[0].Text().c_str(),
                 device.empty() ? "-" : device.c_str());
+    if (const std::string warning = ModemManagerWarning(device); !warning.empty()) {
+        std::fprintf(stderr, "modemdiag run: warning: %s\n", warning.c_str());
+    }
     std::fflush(stdout);
 
     const std::string started_at = LocalTimeNow();

@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "engine/component_error.h"
 #include "serial/mscomm.h"
+#include "serial/port_holder.h"
 
 namespace modemdiag {
 
@@ -20,19 +22,30 @@ namespace {
 
 constexpr int kErrDeviceFailed = 8010;  // any other failure of the device, with the system's text
 
+// "Port already open", and who has it where that can be seen.
+ComponentError InUse(const std::string& device) {
+    std::optional<PortHolder> holder = LiveLock(device);
+    if (!holder) holder = OpenedBy(device);
+    return ComponentError(kErrPortInUse, holder
+                                             ? "Port already open: held by " + HolderText(*holder)
+                                             : std::string("Port already open"));
+}
+
 bool IsSystemText(const QString& text, int error_number) {
     return text == QString::fromLocal8Bit(std::strerror(error_number));
 }
 
-ComponentError OpenFailure(const QSerialPort& port) {
+ComponentError OpenFailure(const QSerialPort& port, const std::string& path) {
     const QString text = port.errorString();
     switch (port.error()) {
         case QSerialPort::DeviceNotFoundError:
             return ComponentError(kErrInvalidPort, "Invalid Port Number");
         case QSerialPort::PermissionError:
-            // Busy and locked read as "in use"; a plain refusal keeps its own words.
-            return ComponentError(kErrPortInUse, IsSystemText(text, EACCES) ? text.toStdString()
-                                                                            : "Port already open");
+            // Busy and locked read as "in use", with the holder where the system shows it; a
+            // plain refusal keeps its own words and says what to do.
+            return IsSystemText(text, EACCES)
+                       ? ComponentError(kErrPortInUse, text.toStdString() + ": " + kJoinDialoutText)
+                       : InUse(path);
         default:
             break;
     }
@@ -169,8 +182,14 @@ std::unique_ptr<SerialLine> QSerialPortDriver::Open(const std::string& device,
                                                     const LineSettings& settings) {
     auto line = std::make_unique<QSerialPortLine>();
     QSerialPort& port = line->Port();
-    port.setPortName(SystemPath(device));
-    if (!port.open(QIODevice::ReadWrite)) throw OpenFailure(port);
+    const QString path = SystemPath(device);
+    port.setPortName(path);
+    // Another program's live lock holds the port whatever its format; Qt would take a uucp lock
+    // for stale and delete it.
+    if (const auto holder = LiveLock(path.toStdString())) {
+        throw ComponentError(kErrPortInUse, "Port already open: held by " + HolderText(*holder));
+    }
+    if (!port.open(QIODevice::ReadWrite)) throw OpenFailure(port, path.toStdString());
     line->Apply(settings);
     return line;
 }

@@ -1,0 +1,156 @@
+#include "serial/port_holder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace modemdiag {
+
+namespace {
+
+std::string ReadSmallFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string text(256, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return text;
+}
+
+std::string ProcessName(pid_t pid, const std::string& proc = "/proc") {
+    std::string name = ReadSmallFile(proc + "/" + std::to_string(pid) + "/comm");
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\0')) name.pop_back();
+    return name;
+}
+
+// Alive, or alive and another user's (EPERM): either way it holds what it locked.
+bool Alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+// The lock's pid: ASCII digits after blanks on the first line, or a binary int of four bytes.
+pid_t LockPid(const std::string& text) {
+    std::size_t at = text.find_first_not_of(' ');
+    long long pid = 0;
+    bool digits = false;
+    while (at != std::string::npos && at < text.size() && text[at] >= '0' && text[at] <= '9' &&
+           pid < 1'000'000'000) {
+        pid = pid * 10 + (text[at++] - '0');
+        digits = true;
+    }
+    if (digits) return static_cast<pid_t>(pid);
+    if (text.size() == sizeof(int)) {
+        int binary = 0;
+        std::memcpy(&binary, text.data(), sizeof binary);
+        return binary;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string HolderText(const PortHolder& holder) {
+    if (holder.name.empty()) return "process " + std::to_string(holder.pid);
+    return holder.name + " (" + std::to_string(holder.pid) + ")";
+}
+
+std::optional<PortHolder> LiveLock(const std::string& device, const std::string& lock_dir) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(device, error);
+    const std::string name = (error ? std::filesystem::path(device) : real).filename().string();
+    const std::string text = ReadSmallFile(lock_dir + "/LCK.." + name);
+    const pid_t pid = LockPid(text);
+    if (!Alive(pid)) return std::nullopt;
+    return PortHolder{ProcessName(pid), pid};
+}
+
+std::optional<PortHolder> OpenedBy(const std::string& device, const std::string& proc) {
+    struct stat wanted {};
+    if (::stat(device.c_str(), &wanted) != 0 || !S_ISCHR(wanted.st_mode)) return std::nullopt;
+    DIR* processes = ::opendir(proc.c_str());
+    if (processes == nullptr) return std::nullopt;
+    std::optional<PortHolder> found;
+    const pid_t self = ::getpid();
+    while (!found) {
+        const dirent* entry = ::readdir(processes);
+        if (entry == nullptr) break;
+        const std::string pid_text = entry->d_name;
+        if (pid_text.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(pid_text));
+        if (pid == self) continue;
+        const std::string fd_dir = proc + "/" + pid_text + "/fd";
+        DIR* fds = ::opendir(fd_dir.c_str());
+        if (fds == nullptr) continue;  // another user's, without privilege
+        while (const dirent* fd = ::readdir(fds)) {
+            struct stat held {};
+            if (fd->d_name[0] == '.') continue;
+            if (::stat((fd_dir + "/" + fd->d_name).c_str(), &held) == 0 && S_ISCHR(held.st_mode) &&
+                held.st_rdev == wanted.st_rdev) {
+                found = PortHolder{ProcessName(pid, proc), pid};
+                break;
+            }
+        }
+        ::closedir(fds);
+    }
+    ::closedir(processes);
+    return found;
+}
+
+std::string ModemManagerWarning(const std::string& device, const std::string& proc,
+                                const std::string& udev_data) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(device, error);
+    if (error) return {};
+    const std::string name = real.filename().string();
+    if (!name.starts_with("ttyUSB") && !name.starts_with("ttyACM")) return {};
+    struct stat info {};
+    if (::stat(real.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return {};
+    const std::string entry = ReadSmallFile(udev_data + "/c" + std::to_string(major(info.st_rdev)) +
+                                            ":" + std::to_string(minor(info.st_rdev)));
+    if (entry.find("ID_MM_DEVICE_IGNORE=1") != std::string::npos) return {};
+    bool running = false;
+    DIR* processes = ::opendir(proc.c_str());
+    if (processes == nullptr) return {};
+    while (const dirent* process = ::readdir(processes)) {
+        const std::string pid = process->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (ProcessName(static_cast<pid_t>(std::stol(pid)), proc) == "ModemManager") {
+            running = true;
+            break;
+        }
+    }
+    ::closedir(processes);
+    if (!running) return {};
+    return "ModemManager is running and may open and probe " + device +
+           " for some seconds after it is plugged in, which breaks a test started then. To make "
+           "it leave the modem alone, install the udev rule shipped with modemdiag (see the user "
+           "guide, \"ModemManager\").";
+}
+
+std::string PortProblem(const std::string& device, const std::string& lock_dir) {
+    struct stat info {};
+    if (device.empty() || device.starts_with("sim:") || ::stat(device.c_str(), &info) != 0) {
+        return {};
+    }
+    if (!S_ISCHR(info.st_mode)) return kNotSerialText;
+    // Opening without waiting for carrier and without becoming the controlling terminal changes
+    // nothing of the line.
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) return kNoPermissionText;
+    if (fd >= 0) {
+        const bool terminal = ::isatty(fd) != 0;
+        ::close(fd);
+        if (!terminal) return kNotSerialText;
+    }
+    if (const auto holder = LiveLock(device, lock_dir)) return "held by " + HolderText(*holder);
+    if (const auto holder = OpenedBy(device)) return "held by " + HolderText(*holder);
+    return {};
+}
+
+}  // namespace modemdiag
