@@ -1,10 +1,11 @@
 // The log browser's reading of a log: the input is the file as it lies in LogTst. What the
 // browser shows keeps every byte of every line, each line ending in CR LF, and a log read and
-// written back reads the same again.
+// written back reads the same again; a file that reads as a log is diagnosed from its sections.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "diagnosis/log_sections.h"
 #include "engine/component_error.h"
 #include "fuzz/fuzz_home.h"
 #include "fuzz/fuzz_input.h"
@@ -50,6 +51,13 @@ void Check(std::string_view bytes) {
     if (WithoutLineEnds(shown) != WithoutLineEnds(bytes)) Fault("bytes of a line were lost");
     WriteHomeFile("LogTst/fuzz.log", shown);
     if (ReadLog(path) != shown) Fault("a log read back differs from what was shown");
+    diagnosis::LogSections sections;
+    std::string not_a_log;
+    if (diagnosis::ReadLogSections(shown, &sections, &not_a_log)) {
+        (void)diagnosis::Diagnose(diagnosis::RecordOfLog(sections));
+    } else if (not_a_log.empty()) {
+        Fault("a file refused as a log without a reason");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Writes seed inputs from whole runs against simulated modems, healthy and faulty: the modems'
 // answers for the receive paths, the program's writes for the simulator, the runs' logs for the
-// log reader. Usage: make_seeds CORPUS_FOLDER
+// log reader and the replay. Usage: make_seeds CORPUS_FOLDER
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
         {"call-carrier-never-on", 1, {.carrier_never_on = true}, {}},
     };
     const std::filesystem::path corpus(argv[1]);
-    for (const char* target : {"receive_path", "sim_command_line", "log_reader"}) {
+    for (const char* target : {"receive_path", "sim_command_line", "log_reader", "replay_reader"}) {
         std::filesystem::create_directories(corpus / target);
     }
     const auto write = [&](const char* target, const char* name, const std::string& bytes) {
@@ -219,6 +219,7 @@ int main(int argc, char** argv) {
         write("receive_path", seed.name, recording.answers);
         write("sim_command_line", seed.name, recording.commands);
         write("log_reader", seed.name, recording.log);
+        write("replay_reader", seed.name, recording.log);
     }
     return 0;
 }
