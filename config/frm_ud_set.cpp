@@ -86,8 +86,10 @@ void frmUDSet::btnSave_Click(modTest& engine) {
 
 // Nothing is saved first and the test state is not reset: the file as stored goes out.
 void frmUDSet::btnConfigMdm_Click(modTest& engine) {
-    MarkWaiting(engine.run.bUDSet);
-    engine.RunStep("bBR");
+    engine.HandleEvent("the click on Configure Modem", [&engine] {
+        MarkWaiting(engine.run.bUDSet);
+        engine.RunStep("bBR");
+    });
 }
 
 void frmUDSet::AppendCommData(std::string_view text) {

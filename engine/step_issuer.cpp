@@ -7,7 +7,8 @@
 namespace modemdiag {
 
 void modTest::Blink(std::string_view text) {
-    form.lblStatus.Caption.assign(text);  // keeps its room: the status changes all run long
+    // Assigned as a whole, so that whoever watches the status (the headless run) sees each text.
+    form.lblStatus.Caption = std::string(text);
     form.tmrStatus.SetEnabled(true);
 }
 
