@@ -123,6 +123,11 @@ TEST_P(DeviceLossTest, TheRunEndsByItsTimeOutsWithNothingLeftBehind) {
     const int status = WaitFor(program, std::chrono::seconds(150));
     const std::string printed = ReadText(output);
     EXPECT_EQ(status, c.exit_status) << printed;
+    // Named once, not only through the time-out's code.
+    const std::string told = "The modem on COM1 is lost: its port has gone away.";
+    const auto at = printed.find(told);
+    EXPECT_NE(at, std::string::npos) << printed;
+    EXPECT_EQ(printed.find(told, at + 1), std::string::npos) << printed;
     if (c.code != nullptr) {
         ASSERT_EQ(home.LogFiles().size(), 1u) << printed;
         const std::string log = home.Read("LogTst/" + home.LogFiles()[0]);
