@@ -25,11 +25,15 @@ modTest::modTest(const Environment& environment) : form(environment.loop), env_(
     form.tmrOpenPort.OnTick = guarded("tmrOpenPort", &modTest::OpenPortTick);
     env_.MSComm0.OnComm = guarded("the DUT's receive event", &modTest::OnDutComm);
     env_.MSComm1.OnComm = guarded("the CD's receive event", &modTest::OnCdComm);
+    env_.MSComm0.OnLost = [this] { HandleEvent("the DUT's port", [this] { PortLost(0); }); };
+    env_.MSComm1.OnLost = [this] { HandleEvent("the CD's port", [this] { PortLost(1); }); };
 }
 
 modTest::~modTest() {
     env_.MSComm0.OnComm = nullptr;
     env_.MSComm1.OnComm = nullptr;
+    env_.MSComm0.OnLost = nullptr;
+    env_.MSComm1.OnLost = nullptr;
 }
 
 // Each statement stands on its own; none of them can fail here but the buffers' and the
@@ -72,6 +76,15 @@ void modTest::ReportFault(std::string_view handler, std::string_view what) noexc
         // Nothing more can be done for this run; the program goes on.
     }
     in_fault_ = false;
+}
+
+// The device behind a link has gone away: the operator is told which, once for each loss. The
+// run goes on as ever: its writes to the port are skipped and its time-outs decide.
+void modTest::PortLost(std::int16_t index) {
+    const MSComm& comm = index == 0 ? MSComm0() : MSComm1();
+    dialogs().Warning(
+        "The modem on COM" + std::to_string(comm.CommPort()) + " is lost: its port has gone away.",
+        index == 0 ? "Device under test" : "Cooperating Device");
 }
 
 void modTest::SendDut(std::string_view text) {

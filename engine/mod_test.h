@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -144,12 +145,16 @@ private:
     void JudgePing();
     void EndGprsTest(std::string_view code);
     void EndDataCall();
+    void EndDataCallTick();
 
     void ReportFault(std::string_view handler, std::string_view what) noexcept;
+    void PortLost(std::int16_t index);
 
     Environment env_;
     bool in_fault_ = false;  // a fault while the run is ended after another is not reported
     GprsLink gprs_link_;
+    std::unique_ptr<Timer> call_end_timer_;  // made on first use
+    int call_end_phase_ = 0;
 };
 
 }  // namespace modemdiag

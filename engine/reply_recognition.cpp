@@ -1,4 +1,5 @@
 // The DUT's receive handler and the recogniser that judges the waiting steps on its replies.
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -21,7 +22,62 @@ std::optional<std::int16_t> WholeNumber(std::string_view text) {
     return value;
 }
 
+// The most text a receive buffer keeps between receive events before what no waiting step can use
+// any more goes (the command log has it already): far below the buffer's counting range, far above
+// any reply a step waits for.
+constexpr std::size_t kKeptText = 4096;
+// Kept while no step waits: the start of a reply that the next step may still be waiting for.
+constexpr std::size_t kKeptTail = 64;
+
+// The index from which a waiting step may still use the DUT's buffer `text`. A step that awaits a
+// text that is not there (or was not recognised) can use only its last characters less one, the
+// start of the text split; a step that cuts its fields from an anchor that arrived lately keeps
+// the anchor and what follows.
+std::size_t UsableFrom(const TestRun& run, std::string_view text) {
+    const std::size_t size = text.size();
+    std::size_t from = std::string_view::npos;
+    const auto awaiting = [&](std::string_view awaited) {
+        from = std::min(from, size >= awaited.size() ? size - awaited.size() + 1 : 0);
+    };
+    const auto anchored = [&](std::size_t at, std::string_view anchor) {
+        if (at != std::string_view::npos && size - at <= kKeptText) {
+            from = std::min(from, at);
+        } else {
+            awaiting(anchor);
+        }
+    };
+    if (IsWaiting(run.bBR) || IsWaiting(run.b3Plus) || IsWaiting(run.bHangup) ||
+        IsWaiting(run.bUDSet)) {
+        awaiting("OK");
+    }
+    if (IsWaiting(run.bAT)) anchored(std::min(text.find("Zolv"), text.find("KL-510")), "KL-510");
+    if (IsWaiting(run.bSIM)) awaiting("READY");
+    if (IsWaiting(run.bReg)) {
+        awaiting("+CREG: 0,1");
+        anchored(text.rfind("+COPS: 0,0,\""), "+COPS: 0,0,\"");
+    }
+    if (IsWaiting(run.bCSQ)) anchored(text.find("+CSQ:"), "+CSQ:");
+    if (IsWaiting(run.bSMS)) anchored(text.find("+CMT:"), "+CMT:");
+    if (IsWaiting(run.CsdRing)) awaiting("RING");
+    if (IsWaiting(run.CsdConnect)) awaiting("CONNECT");
+    if (IsWaiting(run.bData)) awaiting("Testing");
+    if (IsWaiting(run.bSet)) awaiting("+CLIP: 1");
+    return from != std::string_view::npos ? from : size - std::min(size, kKeptTail);
+}
+
 }  // namespace
+
+// A flood of unsolicited lines or a long listing must not grow a buffer without end.
+void ForgetUnusableText(clsStrControl& buffer, std::size_t usable_from) {
+    if (buffer.View().size() <= kKeptText || usable_from == 0) return;
+    Attempt([&] { buffer.ShiftLeft(static_cast<double>(usable_from) + 1); });
+}
+
+std::size_t CdUsableFrom(std::string_view text) {
+    // The echo's "Testing" is awaited at any moment, and covers the probe's "OK".
+    constexpr std::size_t kLongestAwaited = std::string_view("Testing").size();
+    return text.size() - std::min(text.size(), kLongestAwaited - 1);
+}
 
 void modTest::ShowPass(Label& label, ProgressBar& bar) {
     label.BackColor = kGreen;
@@ -38,6 +94,7 @@ void modTest::OnDutComm() {
     ParseDutResponse();
     run.sCmdLog[run.bSet.bWaiting ? 1 : 0] += received;
     if (hooks.command_traffic) hooks.command_traffic(received);
+    ForgetUnusableText(run.DutBuffer, UsableFrom(run, run.DutBuffer.View()));
 }
 
 void modTest::ParseDutResponse() {

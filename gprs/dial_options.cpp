@@ -44,7 +44,8 @@ std::string QuotedOption(std::string_view name, std::string_view value) {
     return line;
 }
 
-DialOptionsFile::DialOptionsFile(std::string_view user, std::string_view password) {
+DialOptionsFile::DialOptionsFile(std::string_view user, std::string_view password,
+                                 std::string_view chat_script) {
     // A line break would end the option and start another one of the operator's choosing.
     if (HasControlCharacter(user) || HasControlCharacter(password)) {
         problem_ = "The user name or the password holds a control character.";
@@ -66,6 +67,12 @@ DialOptionsFile::DialOptionsFile(std::string_view user, std::string_view passwor
     std::string options = "# modemdiag: the operator's credentials for this dial-up\n";
     if (!user.empty()) options += QuotedOption("user", user);
     if (!password.empty()) options += QuotedOption("password", password);
+    // pppd hands the connect command to a shell: the path goes in single quotes, and a path that
+    // holds one is not used.
+    if (!chat_script.empty() && chat_script.find('\'') == std::string_view::npos) {
+        options +=
+            QuotedOption("connect", "/usr/sbin/chat -v -f '" + std::string(chat_script) + "'");
+    }
     const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, options);
     const int write_error = errno;
     ::close(fd);

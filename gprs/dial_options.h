@@ -10,8 +10,10 @@ namespace modemdiag {
 class DialOptionsFile {
 public:
     // Writes `user` and `password` as pppd options into a new file of mode 0600 in the
-    // temporary folder ($TMPDIR or /tmp). Empty values are left out.
-    DialOptionsFile(std::string_view user, std::string_view password);
+    // temporary folder ($TMPDIR or /tmp). Empty values are left out. A `chat_script` adds the
+    // connect option that runs it (the shipped entry read from outside /etc).
+    DialOptionsFile(std::string_view user, std::string_view password,
+                    std::string_view chat_script = {});
     // The file goes with the dial-up: pppd has read it by the time it returns.
     ~DialOptionsFile();
     DialOptionsFile(const DialOptionsFile&) = delete;

@@ -1,6 +1,7 @@
 #include "gprs/gprs_commands.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 namespace modemdiag {
@@ -14,6 +15,7 @@ std::string ReplacePlaceholders(std::string_view word, const CommandValues& valu
         {"%ENTRY%", values.entry},          {"%ADDR%", values.address},
         {"%IFACE%", values.interface_name}, {"%DEVICE%", values.device},
         {"%BAUD%", values.baud_rate},       {"%OPTIONS%", values.options_file},
+        {"%PEER%", values.peer_file},
     };
     std::string text;
     while (!word.empty()) {
@@ -49,6 +51,22 @@ GprsCommands GprsCommandsFromEnvironment(const std::function<const char*(const c
     take("MODEMDIAG_PING_CMD", commands.ping);
     take("MODEMDIAG_HANGUP_CMD", commands.hangup);
     return commands;
+}
+
+void UseShippedDialEntry(GprsCommands& commands, const std::string& folder,
+                         const std::string& installed_peers) {
+    const std::string entry(kDialupEntry);
+    std::error_code ignored;
+    if (commands.dial != GprsCommands{}.dial ||
+        std::filesystem::exists(installed_peers + "/" + entry, ignored)) {
+        return;
+    }
+    const std::string peer = folder + "/ppp/peers/" + entry;
+    const std::string chat = folder + "/ppp/chatscripts/" + entry;
+    if (!std::filesystem::exists(peer, ignored) || !std::filesystem::exists(chat, ignored)) return;
+    commands.dial = "pppd file %PEER% %DEVICE% %BAUD% updetach file %OPTIONS%";
+    commands.peer_file = peer;
+    commands.chat_script = chat;
 }
 
 CommandArgs ExpandCommand(std::string_view command_template, std::string_view entry,

@@ -28,9 +28,14 @@ struct GprsCommands {
     std::chrono::milliseconds dial_time_bound = std::chrono::seconds{120};
     // The device behind a COM number, from the program's port map; empty when it is not known.
     std::function<std::string(int port)> device_of_port;
+    // The shipped entry read from the build tree rather than /etc: the peer file (%PEER%) and the
+    // chat script its dial-up runs. Empty when the installed entry is used.
+    std::string peer_file;
+    std::string chat_script;
 };
 
-// What the placeholders stand for: %ENTRY%, %ADDR%, %IFACE%, %DEVICE%, %BAUD%, %OPTIONS%.
+// What the placeholders stand for: %ENTRY%, %ADDR%, %IFACE%, %DEVICE%, %BAUD%, %OPTIONS%,
+// %PEER%.
 struct CommandValues {
     std::string_view entry = kDialupEntry;
     std::string_view address;
@@ -38,12 +43,19 @@ struct CommandValues {
     std::string_view device;
     std::string_view baud_rate;
     std::string_view options_file;
+    std::string_view peer_file;
 };
 
 // The templates of MODEMDIAG_DIAL_CMD, MODEMDIAG_PING_CMD and MODEMDIAG_HANGUP_CMD where they are
 // set and not empty, ours otherwise. `lookup` reads one variable, null when unset.
 GprsCommands GprsCommandsFromEnvironment(const std::function<const char*(const char*)>& lookup =
                                              [](const char* name) { return std::getenv(name); });
+
+// Where the entry is not installed (/etc/ppp/peers/zolvgprs) but `folder` holds the shipped one
+// (ppp/peers/zolvgprs and ppp/chatscripts/zolvgprs, as the build tree does), the default dial
+// reads that peer file and runs that chat script. A dial command of the operator's stays.
+void UseShippedDialEntry(GprsCommands& commands, const std::string& folder,
+                         const std::string& installed_peers = "/etc/ppp/peers");
 
 // The argument vector of a template: each placeholder is replaced inside its own word, so a
 // value never adds or splits an argument.

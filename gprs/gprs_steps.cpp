@@ -93,7 +93,7 @@ void modTest::GprsDialup() {
     DOSOutputs dos(dialogs(), env_.processes);
     dos.SetTimeBound(commands.dial_time_bound);
     // The credentials reach pppd in a file of this user's alone, removed once pppd has returned.
-    const DialOptionsFile options(form.txtUN.Text, form.txtPW.Text);
+    const DialOptionsFile options(form.txtUN.Text, form.txtPW.Text, commands.chat_script);
     std::string reason;
     if (options.Path().empty() && commands.dial.find("%OPTIONS%") != std::string::npos) {
         reason = options.Problem();
@@ -103,7 +103,8 @@ void modTest::GprsDialup() {
         dos.SetCommandLine(
             ExpandCommand(commands.dial, CommandValues{.device = device,
                                                        .baud_rate = run.DutPort.BaudRate,
-                                                       .options_file = options.Path()}));
+                                                       .options_file = options.Path(),
+                                                       .peer_file = commands.peer_file}));
         dos.ExecuteCommand();  // blocks until pppd has brought the link up or given up
     }
     std::string output = dos.Outputs();

@@ -1,5 +1,6 @@
 // The test log: the report of a run, shown in the result window and written to LogTst.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "engine/mod_test.h"
@@ -84,6 +85,8 @@ void modTest::WriteTestLog() {
                              TwoDigits(name_time.hour) + TwoDigits(name_time.minute) +
                              TwoDigits(name_time.second) + ".txt";
     std::string shown_path = path;
+    std::error_code ignored;
+    const bool existed = std::filesystem::exists(path, ignored);
     try {
         run.FileCtl.FilePath = path;
         run.FileCtl.OpenFileForAppend();
@@ -92,6 +95,8 @@ void modTest::WriteTestLog() {
     } catch (const ComponentError& error) {
         // A log that could not be written must not look written.
         Attempt([&] { run.FileCtl.CloseFile(); });
+        // A cut log must never be offered as a result: the part this run wrote goes again.
+        if (!existed) std::filesystem::remove(path, ignored);
         dialogs().Warning(ErrorBoxText(error));
         shown_path = "Not saved: " + path;
     }

@@ -32,6 +32,7 @@ void modTest::OnCdComm() {
         }
         RunStep("bAT");
     }
+    ForgetUnusableText(run.CdBuffer, CdUsableFrom(run.CdBuffer.View()));
 }
 
 void modTest::DcdTick() {
@@ -46,8 +47,9 @@ void modTest::DcdTick() {
         }
         ResetTestState();
         MarkFailure(form.lblCSD, "0051");
-        // The run goes on as after a failed call, rather than halting with no step waiting.
-        NextAfterDataCall();
+        // The run goes on as after a failed call, rather than halting with no step waiting; a
+        // call that may be up is ended first.
+        EndDataCall();
     } else if (run.iDcdPhase == 1) {
         if (carrier) {
             Accept(run.CsdConnect);
@@ -59,7 +61,7 @@ void modTest::DcdTick() {
             ResetTestState();
             MarkFailure(form.lblCSD, "0056");
             Fill(form.prgCSD);
-            NextAfterDataCall();
+            EndDataCall();  // connected, carrier or not: the next step needs command mode
         }
     }
 }

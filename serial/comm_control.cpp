@@ -66,6 +66,7 @@ void CommControl::SetPortOpen(bool open) {
     if (!open) {
         line_.reset();
         pending_.clear();
+        lost_ = false;
         return;
     }
     if (line_) throw ComponentError(kErrPortInUse, "Port already open");
@@ -74,11 +75,13 @@ void CommControl::SetPortOpen(bool open) {
     if (driver == nullptr) throw ComponentError(kErrInvalidPort, "Invalid Port Number");
     line_ = driver->Open(device, line_settings_);
     pending_.clear();
+    lost_ = false;
     line_->on_ready_read = [this] { OnReadyRead(); };
+    line_->on_lost = [this] { OnLineLost(); };
 }
 
 void CommControl::Output(std::string_view text) {
-    if (!line_) throw ComponentError(kErrDeviceNotOpen, "device not open");
+    if (!line_ || lost_) throw ComponentError(kErrDeviceNotOpen, "device not open");
     line_->Write(text);
 }
 
@@ -106,6 +109,12 @@ void CommControl::OnReadyRead() {
     if (threshold_ <= 0) return;
     event_ = comEvReceive;
     if (OnComm) OnComm();
+}
+
+void CommControl::OnLineLost() {
+    if (lost_) return;
+    lost_ = true;
+    if (OnLost) OnLost();
 }
 
 }  // namespace modemdiag

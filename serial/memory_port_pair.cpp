@@ -45,12 +45,18 @@ public:
 
     void Apply(const LineSettings& settings) override { settings_ = settings; }
     void Write(std::string_view bytes) override {
+        if (lost_) throw ComponentError(kErrDeviceNotOpen, "device not open");
         if (bytes.empty()) return;
         if (pair_.on_program_write) pair_.on_program_write(bytes, pair_.loop_.Now());
         pair_.to_modem_.Push(bytes);
         pair_.loop_.Post([serial = pair_.serial_] { DeliverToModem(serial); });
     }
     std::string ReadAll() override { return std::exchange(received_, {}); }
+    void Lost() {
+        if (lost_) return;
+        lost_ = true;
+        if (on_lost) on_lost();
+    }
     bool CarrierDetect() const override { return pair_.carrier_; }
 
     const LineSettings& Settings() const { return settings_; }
@@ -64,6 +70,7 @@ private:
     std::shared_ptr<bool> alive_;
     LineSettings settings_;
     std::string received_;
+    bool lost_ = false;
 };
 
 std::optional<LineSettings> MemoryPortPair::ProgramSettings() const {
@@ -72,6 +79,7 @@ std::optional<LineSettings> MemoryPortPair::ProgramSettings() const {
 }
 
 std::unique_ptr<SerialLine> MemoryPortPair::OpenProgramEnd(const LineSettings& settings) {
+    if (lost_) throw ComponentError(kErrInvalidPort, "Invalid Port Number");
     if (program_end_ != nullptr) throw ComponentError(kErrPortInUse, "Port already open");
     auto end = std::make_unique<ProgramEnd>(*this, settings);
     program_end_ = end.get();
@@ -83,6 +91,14 @@ void MemoryPortPair::ModemWrite(std::string_view bytes) {
     if (bytes.empty()) return;
     to_program_.Push(bytes);
     loop_.Post([serial = serial_] { DeliverToProgram(serial); });
+}
+
+void MemoryPortPair::Lose() {
+    lost_ = true;
+    loop_.Post([serial = serial_] {
+        MemoryPortPair* pair = Find(serial);
+        if (pair != nullptr && pair->program_end_ != nullptr) pair->program_end_->Lost();
+    });
 }
 
 MemoryPortPair::MemoryPortPair(EventLoop& loop)
@@ -111,6 +127,7 @@ void MemoryPortPair::DeliverToProgram(std::uint64_t serial) {
     MemoryPortPair* pair = Find(serial);
     if (pair == nullptr) return;
     std::string bytes = pair->to_program_.Pop();
+    if (pair->lost_) return;
     // Written while nobody held the port: a real line would drop it too.
     if (pair->program_end_ != nullptr) pair->program_end_->Receive(bytes);
     // Kept for a later write, unless the receiver did away with the pair.

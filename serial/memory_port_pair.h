@@ -31,6 +31,9 @@ public:
     std::function<void()> on_program_open_changed;      // the program opened or closed its end
     // Sees every write of the program as it is made, with its time, for transcripts.
     std::function<void(std::string_view, Millis)> on_program_write;
+    // The modem's device goes away, as a USB modem unplugged: the program's open end learns it
+    // in a posted event, and the device cannot be opened again.
+    void Lose();
     void SetCarrier(bool on) { carrier_ = on; }
     bool Carrier() const { return carrier_; }
     bool ProgramOpen() const { return program_end_ != nullptr; }
@@ -60,6 +63,7 @@ private:
     InFlight to_modem_;
     ProgramEnd* program_end_ = nullptr;
     bool carrier_ = false;
+    bool lost_ = false;
 };
 
 // Opens "sim:NAME" devices on the pairs registered under those names.

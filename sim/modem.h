@@ -130,6 +130,7 @@ private:
 
     std::shared_ptr<Network> network_;
     CallState call_ = CallState::kIdle;
+    bool packet_session_ = false;  // the call is the packet-data session: no far modem
     std::uint64_t call_serial_ = 0;  // moves on when a call ends: its rings and give-up lapse
     std::string caller_;
     int rings_ = 0;

@@ -12,6 +12,7 @@ std::array<Label*, 9> RowCaptions(frmMain& form) {
 }
 
 constexpr const char* kNotTested = "...";
+constexpr std::string_view kCodeRaised = "Test fail: Error ";
 
 }  // namespace
 
@@ -35,6 +36,10 @@ RunWatch::~RunWatch() {
 void RunWatch::StatusSet(const std::string& text) {
     if (text.empty() || text == last_status_) return;
     last_status_ = text;
+    if (text.starts_with(kCodeRaised)) {
+        const std::string rest = text.substr(kCodeRaised.size());
+        codes_.push_back(rest.substr(0, rest.find(' ')));
+    }
     on_event_({RunEvent::Kind::kStatus, {}, text});
 }
 
@@ -60,21 +65,11 @@ int RunExitStatus(const RunEnd& end) {
     return passed && end.log_saved && !end.stopped ? 0 : 1;
 }
 
-RunEnd RunEndOf(frmMain& form, const std::string& error_codes) {
+RunEnd RunEndOf(frmMain& form, const RunWatch& watch) {
     RunEnd end;
-    end.status = form.lblStatus.Caption;
+    end.status = watch.LastStatus();
     for (const Label* label : form.ResultLabels()) end.any_fail |= label->Caption == "Fail";
-    // Once the log is written the list also carries the report's closing lines: only the
-    // four-digit codes count.
-    for (std::size_t at = 0; at < error_codes.size();) {
-        std::size_t end_of_line = error_codes.find("\r\n", at);
-        if (end_of_line == std::string::npos) end_of_line = error_codes.size();
-        const std::string line = error_codes.substr(at, end_of_line - at);
-        if (line.size() == 4 && line.find_first_not_of("0123456789") == std::string::npos) {
-            end.error_codes += line + "\r\n";
-        }
-        at = end_of_line + 2;
-    }
+    end.error_codes = watch.RaisedCodes();
     return end;
 }
 

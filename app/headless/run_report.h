@@ -29,6 +29,11 @@ public:
     RunWatch(const RunWatch&) = delete;
     RunWatch& operator=(const RunWatch&) = delete;
 
+    // The status text shown last; the blinker may have blanked the label itself.
+    const std::string& LastStatus() const { return last_status_; }
+    // The codes the run raised, in order, each as its "Test fail: Error NNNN ..." text named it.
+    const std::vector<std::string>& RaisedCodes() const { return codes_; }
+
 private:
     void StatusSet(const std::string& text);
     void VerdictSet(std::size_t row, const std::string& text);
@@ -36,6 +41,7 @@ private:
     frmMain& form_;
     std::function<void(const RunEvent&)> on_event_;
     std::string last_status_;
+    std::vector<std::string> codes_;
     std::vector<std::string> verdicts_;
 };
 
@@ -49,7 +55,7 @@ struct RunEnd {
     bool stopped = false;      // stopped by a signal or because it halted
     std::string status;        // the status line at the end
     bool any_fail = false;     // a result row reads "Fail"
-    std::string error_codes;   // the codes the run raised
+    std::vector<std::string> error_codes;  // the codes the run raised
 };
 
 // 0 the run completed, every row that was tested passed and no code was raised; 1 a log with
@@ -57,7 +63,7 @@ struct RunEnd {
 // not be reached (no log).
 int RunExitStatus(const RunEnd& end);
 
-// The run's end as the form and the run state show it.
-RunEnd RunEndOf(frmMain& form, const std::string& error_codes);
+// The run's end as the form, the last status text and the run state show it.
+RunEnd RunEndOf(frmMain& form, const RunWatch& watch);
 
 }  // namespace modemdiag::app

@@ -49,5 +49,21 @@ TEST(HeadlessRunTest, APassingRunAgainstTheSimulatorOnAPseudoTerminal) {
     EXPECT_NE(output.find("status: Completed"), std::string::npos);
 }
 
+// A factory script reads the failure's code from the output, not only from the log.
+TEST(HeadlessRunTest, AFailingRunPrintsItsCodeAndExitsOne) {
+    testing_support::TempHome home;
+    const pid_t program = Spawn({std::string(MODEMDIAG_BINARY_DIR) + "/modemdiag", "run", "--demo",
+                                 "--fault", "roaming", "--home", home.path()},
+                                home.path() + "/run.out");
+    ASSERT_GT(program, 0);
+    const int status = WaitFor(program, std::chrono::seconds(120));
+    const std::string output = home.Read("run.out");
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("Registration: Fail\nstatus: Test fail: Error 0031 ...\n"
+                          "status: Fail with error: 0031\n"),
+              std::string::npos)
+        << output;
+}
+
 }  // namespace
 }  // namespace modemdiag

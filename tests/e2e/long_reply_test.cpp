@@ -1,6 +1,6 @@
 // The real program against the simulator on a pseudo-terminal, with a settings query whose
 // answers reach past the receive buffer's counting range: the run ends with its log, never with
-// an abort.
+// an abort, and the reply that ends the query is recognised.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -41,8 +41,9 @@ TEST(LongReplyEndToEndTest, SettingsQueryEchoingPastTheRangeEndsWithItsLog) {
     kill(modem, SIGTERM);
     WaitFor(modem, std::chrono::seconds(10));
     const std::string output = home.Read("run.out");
-    // Exited by itself (an abort or a kill reads -1), with the log written.
-    EXPECT_TRUE(status == 0 || status == 1) << status << "\n" << output;
+    // What no waiting step can use goes from the buffer once logged: "+CLIP: 1" is recognised.
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("status: Completed"), std::string::npos) << output;
     ASSERT_EQ(home.LogFiles().size(), 1u) << output;
     const std::string log = home.Read("LogTst/" + home.LogFiles()[0]);
     EXPECT_NE(log.find("Short Message: Pass"), std::string::npos) << output;

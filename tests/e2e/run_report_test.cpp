@@ -38,12 +38,14 @@ protected:
         });
         StartRun();
         EXPECT_TRUE(loop.AdvanceUntil([&] { return RunEnded(); }, Millis{180000}));
+        raised = watch.RaisedCodes();
         return lines;
     }
     ~RunReportTest() override {
         if (HasFailure() && modem) std::cerr << modem->Transcript();
     }
     std::unique_ptr<sim::Modem> modem;
+    std::vector<std::string> raised;
 };
 
 TEST_F(RunReportTest, APassingRunShowsEveryStatusTextAndVerdictInOrder) {
@@ -58,6 +60,7 @@ TEST_F(RunReportTest, APassingRunShowsEveryStatusTextAndVerdictInOrder) {
         "status: Completed",
     };
     EXPECT_EQ(PrintedLines({}), expected);
+    EXPECT_TRUE(raised.empty());
 }
 
 TEST_F(RunReportTest, AFailingRunShowsItsErrorCodeBeforeTheRunsEnd) {
@@ -68,19 +71,6 @@ TEST_F(RunReportTest, AFailingRunShowsItsErrorCodeBeforeTheRunsEnd) {
     EXPECT_EQ(last,
               (std::vector<std::string>{"Registration: Fail", "status: Test fail: Error 0031 ...",
                                         "status: Fail with error: 0031"}));
-}
-
-TEST_F(RunReportTest, TheLogsClosingLinesAreNoErrorCode) {
-    PrintedLines({});
-    app::RunEnd end = app::RunEndOf(form(), run().sErrorCodes);
-    end.log_written = end.log_saved = true;
-    EXPECT_EQ(end.error_codes, "");
-    EXPECT_EQ(app::RunExitStatus(end), 0);
-}
-
-TEST_F(RunReportTest, TheCodesOfAFailedRunAreCountedOnceTheLogIsWritten) {
-    PrintedLines({.registration = sim::Registration::kRoaming});
-    EXPECT_EQ(app::RunEndOf(form(), run().sErrorCodes).error_codes, "0031\r\n");
 }
 
 TEST_F(RunReportTest, TheBlinkerRepeatsNoLineAndTheResetOfARowIsNotAVerdict) {
@@ -102,13 +92,13 @@ struct ExitCase {
     int status;
 };
 const ExitCase kExitCases[] = {
-    {"Passed", {true, true, false, "Completed", false, ""}, 0},
-    {"NoLogTheModemWasNotReached", {false, false, false, "Connecting UDT ...", false, ""}, 2},
-    {"ErrorCodes", {true, true, false, "Fail with error: 0031", true, "0031\r\n"}, 1},
-    {"AFailedRowWithoutACode", {true, true, false, "Completed", true, ""}, 1},
-    {"ACodeOnARowThatWentOn", {true, true, false, "Completed", false, "0070\r\n"}, 1},
-    {"Stopped", {true, true, true, "Canceled by user ...", false, ""}, 1},
-    {"LogNotSaved", {true, false, false, "Completed", false, ""}, 1},
+    {"Passed", {true, true, false, "Completed", false, {}}, 0},
+    {"NoLogTheModemWasNotReached", {false, false, false, "Connecting UDT ...", false, {}}, 2},
+    {"ErrorCodes", {true, true, false, "Fail with error: 0031", true, {"0031"}}, 1},
+    {"AFailedRowWithoutACode", {true, true, false, "Completed", true, {}}, 1},
+    {"ACodeOnARowThatWentOn", {true, true, false, "Completed", false, {"0070"}}, 1},
+    {"Stopped", {true, true, true, "Canceled by user ...", false, {}}, 1},
+    {"LogNotSaved", {true, false, false, "Completed", false, {}}, 1},
 };
 
 class RunExitStatusTest : public testing::TestWithParam<ExitCase> {};

@@ -1,5 +1,7 @@
 // The printed guide's pages: no heading left alone at a page's foot, no command broken inside a
 // word, the real guide included.
+#include "tools/guide2pdf/guide_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -8,7 +10,6 @@
 #include <QTextLayout>
 
 #include "tests/qt/qt_test_support.h"
-#include "tools/guide2pdf/guide_layout.h"
 
 namespace modemdiag {
 namespace {
@@ -21,8 +22,9 @@ const QSizeF kA4{658, 987};
 QString Filler(int paragraphs) {
     QString text;
     for (int i = 0; i < paragraphs; ++i) {
-        text += QString("Paragraph %1 says what the operator sees on the screen and why, in a "
-                        "few plain words that fill a line or two of the page.\n\n")
+        text += QString(
+                    "Paragraph %1 says what the operator sees on the screen and why, in a "
+                    "few plain words that fill a line or two of the page.\n\n")
                     .arg(i);
     }
     return text;

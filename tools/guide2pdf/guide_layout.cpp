@@ -36,8 +36,8 @@ void KeepCodeSpansWhole(QTextDocument& document) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.charFormat().fontFixedPitch()) continue;
-            spans.push_back({fragment.position(), fragment.length(), fragment.text(),
-                             fragment.charFormat()});
+            spans.push_back(
+                {fragment.position(), fragment.length(), fragment.text(), fragment.charFormat()});
         }
         // From the end, so that the positions of the spans still to do stay as they are.
         for (auto span = spans.rbegin(); span != spans.rend(); ++span) {

@@ -11,12 +11,15 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMoveEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 #include <cmath>
 
+#include "diagnosis/diagnosis.h"
 #include "ui/qt/about_box.h"
 #include "ui/qt/log_browser.h"
 #include "ui/qt/ntf_window.h"
@@ -214,6 +217,7 @@ void MainWindow::OpenUserGuide() {
 void MainWindow::ShowResult(const std::string& path, const std::string& report) {
     if (result_window_ == nullptr) result_window_ = std::make_unique<ResultWindow>(nullptr);
     result_window_->Fill(ToQ(path), ToQ(report));
+    result_window_->ShowWhy(diagnosis::Diagnose(diagnosis::RecordOf(engine_)));
     result_window_->CentreOver(*this);
     result_window_->show();
     result_window_->raise();
@@ -233,10 +237,36 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    if (const QScreen* screen = this->screen()) {
-        const QRect frame = frameGeometry();
-        move(screen->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
-    }
+    CentreOnScreen();
+}
+
+// A window manager draws its frame only once the window is on the screen: when the frame's size
+// is first known (the window moved into its frame, or was activated), the window is centred
+// again, frame and all.
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    CentreInFrame();
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate) CentreInFrame();
+    return handled;
+}
+
+void MainWindow::CentreInFrame() {
+    if (!centred_ || framed_ || windowHandle() == nullptr) return;
+    if (windowHandle()->frameMargins().isNull()) return;
+    framed_ = true;
+    CentreOnScreen();
+}
+
+void MainWindow::CentreOnScreen() {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) return;
+    const QSize frame = FrameOnScreen(*this).size();
+    MoveFrameTo(*this, screen->availableGeometry().center() -
+                           QPoint(frame.width() / 2, frame.height() / 2));
 }
 
 }  // namespace modemdiag

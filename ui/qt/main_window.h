@@ -62,6 +62,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     struct LabelView {
@@ -123,7 +125,11 @@ private:
     std::unique_ptr<ResultWindow> result_window_;
     std::unique_ptr<NtfWindow> ntf_window_;
     QPointer<UserGuideWindow> user_guide_;
+    void CentreOnScreen();
+    void CentreInFrame();
+
     bool centred_ = false;
+    bool framed_ = false;  // centred again with the window manager's frame
 };
 
 }  // namespace modemdiag

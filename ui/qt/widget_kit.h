@@ -3,6 +3,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <string>
@@ -14,6 +16,11 @@ class QWidget;
 namespace modemdiag {
 
 inline constexpr double kTwipsPerInch = 1440.0;
+
+// Before the application object: a screen of 120 dots per inch gets pixels of its own (one
+// logical pixel, one screen pixel) instead of 96-dot pixels stretched by 1.25, which cuts the
+// one-pixel borders of the result boxes; the twips then give the larger layout.
+void PrepareScreenScaling();
 
 // The screen's logical dots per inch; 96 on a plain screen.
 double LogicalDpi();
@@ -35,5 +42,15 @@ inline std::string FromQ(const QString& text) { return text.toLatin1().toStdStri
 
 // Places `widget` by the twips of its table row.
 void Place(QWidget& widget, int left, int top, int width, int height);
+
+// A top-level window's frame on the screen as the window system has it now: the window and the
+// margins the window manager drew round it (none without a window manager).
+QRect FrameOnScreen(const QWidget& window);
+// Puts a top-level window's frame (title bar and borders included) with its top-left corner at
+// `corner`, shown or not; a window already there is left alone.
+void MoveFrameTo(QWidget& window, QPoint corner);
+// Centres a top-level window's frame over `owner`'s frame. A window not yet shown has no frame
+// of its own yet: it gets the owner's margins, as the same window manager draws both.
+void CentreOver(QWidget& window, const QWidget& owner);
 
 }  // namespace modemdiag

@@ -1,0 +1,91 @@
+// Signals that reach a headless run: each stop request ends it with its log, and a reader that
+// goes away early ends nothing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/support/program_run.h"
+#include "tests/support/temp_home.h"
+
+namespace modemdiag {
+namespace {
+
+using testing_support::ProgramStart;
+
+ProgramStart DemoRun(const testing_support::TempHome& home) {
+    ProgramStart start;
+    start.args = {std::string(MODEMDIAG_BINARY_DIR) + "/modemdiag", "run", "--demo", "--home",
+                  home.path()};
+    start.out_file = home.path() + "/out";
+    start.err_file = home.path() + "/err";
+    return start;
+}
+
+struct StopCase {
+    const char* name;
+    int signal;
+    bool dies_by_it;  // after the log, the signal's own end
+};
+const StopCase kStopCases[] = {
+    {"Interrupt", SIGINT, false},
+    {"Terminate", SIGTERM, false},
+    {"TheTerminalWentAway", SIGHUP, false},
+    {"Quit", SIGQUIT, true},
+};
+
+class StopSignalTest : public testing::TestWithParam<StopCase> {};
+
+TEST_P(StopSignalTest, StopsTheRunAndWritesTheLog) {
+    const StopCase& c = GetParam();
+    // No core file from the quit case.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    testing_support::TempHome home;
+    const pid_t program = testing_support::Start(DemoRun(home));
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(testing_support::WaitForText(home.path() + "/out", "status: Searching",
+                                             std::chrono::seconds(60)))
+        << home.Read("out") << home.Read("err");
+    kill(program, c.signal);
+    const auto ending = testing_support::Finish(program, std::chrono::seconds(60));
+    const std::string out = home.Read("out");
+    if (c.dies_by_it) {
+        EXPECT_FALSE(ending.exited);
+        EXPECT_EQ(ending.code, c.signal);
+    } else {
+        EXPECT_TRUE(ending.exited) << "ended by signal " << ending.code;
+        EXPECT_EQ(ending.code, 1) << out;
+        EXPECT_NE(out.find("status: Canceled by user ..."), std::string::npos) << out;
+    }
+    ASSERT_EQ(home.LogFiles().size(), 1u) << out << home.Read("err");
+    const std::string log = home.Read("LogTst/" + home.LogFiles()[0]);
+    EXPECT_NE(log.find("Check Modem: Pass"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, testing::ValuesIn(kStopCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// `modemdiag run ... | head -1`: the reader is gone before the second line.
+TEST(StopSignalTest, AReaderThatIsGoneDoesNotEndTheRun) {
+    testing_support::TempHome home;
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    close(pipe_fds[0]);
+    ProgramStart start = DemoRun(home);
+    start.out_fd = pipe_fds[1];
+    const pid_t program = testing_support::Start(start);
+    close(pipe_fds[1]);
+    ASSERT_GT(program, 0);
+    const auto ending = testing_support::Finish(program, std::chrono::seconds(120));
+    EXPECT_TRUE(ending.exited) << "ended by signal " << ending.code;
+    EXPECT_EQ(ending.code, 0);
+    ASSERT_EQ(home.LogFiles().size(), 1u) << home.Read("err");
+    const std::string log = home.Read("LogTst/" + home.LogFiles()[0]);
+    EXPECT_NE(log.find("Short Message: Pass"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace modemdiag
