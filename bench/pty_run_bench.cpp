@@ -51,6 +51,7 @@ private:
 class CommandSplitter {
 public:
     void NewRun() { pending_.clear(); }
+    bool BetweenCommands() const { return pending_.empty(); }
     template <typename OnCommand>
     void Take(const std::string& bytes, OnCommand&& on_command) {
         pending_ += bytes;
@@ -64,16 +65,16 @@ private:
     std::string pending_;
 };
 
-// In virtual time: the commands that reach the modem at the very moment its last write went
-// out are the ones the program sends in answer to a reply, not on a timer.
+// In virtual time: the commands the program writes at the very moment the modem's last write
+// went out are the ones it sends in answer to a reply, not on a timer.
 class ReplyTriggered : public bench::LineObserver {
 public:
     void ModemWrote(std::string_view, Millis now) override {
         last_write_ = now;
         wrote_since_command_ = true;
     }
-    void ModemReceived(const std::string& bytes, Millis now) override {
-        splitter_.Take(bytes, [&](const std::string& command) {
+    void ProgramWrote(std::string_view bytes, Millis now) override {
+        splitter_.Take(std::string(bytes), [&](const std::string& command) {
             const std::string name = names_.Next(command);
             if (wrote_since_command_ && now == last_write_ && commands.insert(name).second)
                 in_order.push_back(name);
@@ -97,8 +98,10 @@ public:
     TimedLine(sim::ModemLine& inner, const std::set<std::string>& reply_triggered)
         : inner_(inner), reply_triggered_(reply_triggered) {}
     void Write(std::string_view bytes) override {
-        inner_.Write(bytes);
+        // Stamped before the write: the write wakes the program, which may take the processor
+        // before this process stamps anything after it.
         last_write_ = SteadyClock::now();
+        inner_.Write(bytes);
     }
     void SetReceiver(std::function<void(std::string)> on_receive) override {
         inner_.SetReceiver([this, on_receive](std::string bytes) {
@@ -108,11 +111,21 @@ public:
                 startup_ms.push_back(
                     std::chrono::duration<double, std::milli>(now - run_start_).count());
             }
+            // A command may come in pieces, and the modem echoes each: the time runs from the
+            // modem's last write before the command's first byte to that byte.
+            if (splitter_.BetweenCommands()) {
+                command_started_ = now;
+                reply_written_ = last_write_;
+            }
             splitter_.Take(bytes, [&](const std::string& command) {
                 const std::string name = names_.Next(command);
-                if (reply_triggered_.count(name) == 0) return;
-                latencies_us[name].push_back(
-                    std::chrono::duration<double, std::micro>(now - last_write_).count());
+                if (reply_triggered_.count(name) != 0) {
+                    latencies_us[name].push_back(
+                        std::chrono::duration<double, std::micro>(command_started_ - reply_written_)
+                            .count());
+                }
+                command_started_ = now;  // the next command, if any, started in this read
+                reply_written_ = last_write_;
             });
             on_receive(std::move(bytes));
         });
@@ -134,6 +147,8 @@ private:
     const std::set<std::string>& reply_triggered_;
     SteadyClock::time_point last_write_ = SteadyClock::now();
     SteadyClock::time_point run_start_ = SteadyClock::now();
+    SteadyClock::time_point command_started_ = SteadyClock::now();
+    SteadyClock::time_point reply_written_ = SteadyClock::now();
     bool first_seen_ = false;
     CommandSplitter splitter_;
     CommandNames names_;

@@ -29,7 +29,8 @@ class LineObserver {
 public:
     virtual ~LineObserver() = default;
     virtual void ModemWrote(std::string_view bytes, Millis now) = 0;
-    virtual void ModemReceived(const std::string& bytes, Millis now) = 0;
+    // As the program writes them: they reach the modem later when the program blocks meanwhile.
+    virtual void ProgramWrote(std::string_view bytes, Millis now) = 0;
 };
 
 // The modem's end of the in-memory line, shown to an observer on its way.
@@ -42,11 +43,7 @@ public:
         inner_.Write(bytes);
     }
     void SetReceiver(std::function<void(std::string)> on_receive) override {
-        if (!on_receive) return inner_.SetReceiver(nullptr);
-        inner_.SetReceiver([this, on_receive](std::string bytes) {
-            observer_.ModemReceived(bytes, loop_.Now());
-            on_receive(std::move(bytes));
-        });
+        inner_.SetReceiver(std::move(on_receive));
     }
     int ProgramRate() const override { return inner_.ProgramRate(); }
     void SetCarrier(bool on) override { inner_.SetCarrier(on); }
@@ -74,7 +71,12 @@ inline long VirtualPassingRun(const testing_support::TempHome& home,
     testing_support::RecordingDialogs dialogs;
     testing_support::FixedClock clock;
     std::unique_ptr<ObservedLine> observed;
-    if (observer != nullptr) observed = std::make_unique<ObservedLine>(dut_line, loop, *observer);
+    if (observer != nullptr) {
+        observed = std::make_unique<ObservedLine>(dut_line, loop, *observer);
+        dut_line.on_program_write = [observer](std::string_view bytes, Millis at) {
+            observer->ProgramWrote(bytes, at);
+        };
+    }
     std::unique_ptr<sim::Modem> modem =
         observed ? std::make_unique<sim::Modem>(loop, *observed, PassingScenario())
                  : std::make_unique<sim::Modem>(loop, dut_line, PassingScenario());

@@ -7,8 +7,7 @@
 namespace modemdiag {
 
 void modTest::Blink(std::string_view text) {
-    // Assigned as a whole, so that whoever watches the status (the headless run) sees each text.
-    form.lblStatus.Caption = std::string(text);
+    form.lblStatus.Caption.assign(text);  // in place, keeping its room; its watchers are told
     form.tmrStatus.SetEnabled(true);
 }
 
