@@ -13,14 +13,11 @@
 #include "engine/mod_test.h"
 #include "engine/virtual_loop.h"
 #include "fuzz/fuzz_input.h"
-#include "serial/comm_control.h"
 #include "serial/memory_port_pair.h"
-#include "serial/port_map.h"
 #include "sim/memory_modem_line.h"
 #include "sim/modem.h"
 #include "sim/network.h"
-#include "tests/support/fixed_clock.h"
-#include "tests/support/recording_dialogs.h"
+#include "tests/support/memory_links.h"
 #include "tests/support/temp_home.h"
 
 namespace modemdiag::fuzz {
@@ -128,26 +125,17 @@ Recording Record(const Seed& seed) {
     testing_support::TempHome home;
     home.WriteLines("LogSet/Set0.txt", {"ATI", "AT+CSQ", "AT&V"});
     home.WriteLines("UDSet/UDSet.txt", {"ATE1", "AT+IPR=9600", "AT+CLIP=1"});
-    VirtualLoop loop;
+    testing_support::MemoryLinks links;
+    VirtualLoop& loop = links.loop;
     Recorder recorder(loop);
-    MemoryPortPair dut_line(loop), cd_line(loop);
+    MemoryPortPair& dut_line = links.dut_line;
+    MemoryPortPair& cd_line = links.cd_line;
     dut_line.on_program_write = [&](std::string_view bytes, Millis) {
         recorder.ProgramWrote(0, bytes);
     };
     cd_line.on_program_write = [&](std::string_view bytes, Millis) {
         recorder.ProgramWrote(1, bytes);
     };
-    MemoryDriver driver;
-    driver.Register("sim:dut", &dut_line);
-    driver.Register("sim:cd", &cd_line);
-    DriverSet drivers;
-    drivers.SetSimulator(&driver);
-    PortMap ports;
-    ports.Set(1, "sim:dut");
-    ports.Set(2, "sim:cd");
-    CommControl comm0(ports, drivers), comm1(ports, drivers);
-    testing_support::RecordingDialogs dialogs;
-    testing_support::FixedClock clock;
     RecordingLine dut_end(dut_line, recorder, 0), cd_end(cd_line, recorder, 1);
     sim::Scenario dut = seed.dut, cd = seed.cd;
     dut.own_number = "0123456789";
@@ -156,13 +144,8 @@ Recording Record(const Seed& seed) {
     sim::Modem dut_modem(loop, static_cast<sim::ModemLine&>(dut_end), dut, network);
     sim::Modem cd_modem(loop, static_cast<sim::ModemLine&>(cd_end), cd, network);
     frmUDSet ud;
-    modTest engine(Environment{loop, comm0, comm1, dialogs, clock, home.path(), nullptr});
-    engine.InitMainForm();
-    for (ComboBox& list : engine.form.cmbPort) list.List = {"COM1", "COM2"};
-    engine.form.cmbPort[0].ListIndex = 0;
-    engine.form.cmbPort[1].ListIndex = 1;
-    engine.form.txtCSD.Text = "0123456789";
-    engine.form.chkCSD.Value = seed.mode & 1;
+    modTest engine(links.EngineEnvironment(home.path()));
+    testing_support::ReadyForRun(engine, (seed.mode & 1) != 0);
     if ((seed.mode & 2) != 0) {
         AttachUDSet(engine, ud);
         ud.Activate(engine);

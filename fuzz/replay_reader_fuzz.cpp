@@ -9,15 +9,12 @@
 #include "engine/virtual_loop.h"
 #include "fuzz/fuzz_home.h"
 #include "fuzz/fuzz_input.h"
-#include "serial/comm_control.h"
 #include "serial/memory_port_pair.h"
-#include "serial/port_map.h"
 #include "sim/modem.h"
 #include "sim/network.h"
 #include "sim/replay.h"
 #include "sim/replay_modem.h"
-#include "tests/support/fixed_clock.h"
-#include "tests/support/recording_dialogs.h"
+#include "tests/support/memory_links.h"
 
 namespace modemdiag::fuzz {
 namespace {
@@ -25,31 +22,15 @@ namespace {
 constexpr Millis kRunLimit{3600000};
 
 void Replay(sim::ReplayScript script) {
-    VirtualLoop loop;
-    MemoryPortPair dut_line(loop), cd_line(loop);
-    MemoryDriver driver;
-    driver.Register("sim:dut", &dut_line);
-    driver.Register("sim:cd", &cd_line);
-    DriverSet drivers;
-    drivers.SetSimulator(&driver);
-    PortMap ports;
-    ports.Set(1, "sim:dut");
-    ports.Set(2, "sim:cd");
-    CommControl comm0(ports, drivers), comm1(ports, drivers);
-    testing_support::RecordingDialogs dialogs;
-    testing_support::FixedClock clock;
+    testing_support::MemoryLinks links;
+    VirtualLoop& loop = links.loop;
     const bool data_call = script.csd_tested;
-    sim::ReplayModem dut(loop, dut_line, std::move(script));
+    sim::ReplayModem dut(loop, links.dut_line, std::move(script));
     sim::Scenario cd_scenario;
     cd_scenario.own_number = "0987654321";
-    sim::Modem cd(loop, cd_line, cd_scenario, std::make_shared<sim::Network>(loop));
-    modTest engine(Environment{loop, comm0, comm1, dialogs, clock, FuzzHome(), nullptr});
-    engine.InitMainForm();
-    for (ComboBox& list : engine.form.cmbPort) list.List = {"COM1", "COM2"};
-    engine.form.cmbPort[0].ListIndex = 0;
-    engine.form.cmbPort[1].ListIndex = 1;
-    engine.form.txtCSD.Text = "0123456789";
-    engine.form.chkCSD.Value = data_call ? 1 : 0;
+    sim::Modem cd(loop, links.cd_line, cd_scenario, std::make_shared<sim::Network>(loop));
+    modTest engine(links.EngineEnvironment(FuzzHome()));
+    testing_support::ReadyForRun(engine, data_call);
     engine.btnTest_Click();
     const auto ended = [&] {
         if (engine.form.btnTest.Caption == "Start Test") return true;

@@ -1,11 +1,8 @@
 // The programs play a mailed log back: modemsim on a pseudo-terminal, modemdiag in process.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
-#include <thread>
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
@@ -13,6 +10,8 @@
 namespace modemdiag {
 namespace {
 
+using testing_support::RunAgainstSimulator;
+using testing_support::SimulatorRun;
 using testing_support::Spawn;
 using testing_support::WaitFor;
 
@@ -22,24 +21,10 @@ const std::string kPassingLog =
 
 TEST(ReplayProgramsTest, ModemsimPlaysALogBackOnAPseudoTerminal) {
     testing_support::TempHome home;
-    const std::string link = home.path() + "/dut";
-    const pid_t modem = Spawn({kBin + "/modemsim", "--dut", link, "--replay", kPassingLog},
-                              home.path() + "/sim.out");
-    ASSERT_GT(modem, 0);
-    for (int i = 0; i < 100 && !std::filesystem::exists(link); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(std::filesystem::exists(link)) << home.Read("sim.out");
-    const pid_t program = Spawn({kBin + "/modemdiag", "run", "--map", "COM1=" + link, "--port",
-                                 "COM1", "--number", "0123456789", "--home", home.path()},
-                                home.path() + "/run.out");
-    ASSERT_GT(program, 0);
-    const int status = WaitFor(program, std::chrono::seconds(120));
-    kill(modem, SIGTERM);
-    WaitFor(modem, std::chrono::seconds(10));
-    const std::string output = home.Read("run.out");
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("status: Completed"), std::string::npos) << output;
+    const SimulatorRun run = RunAgainstSimulator(home.path(), {"--replay", kPassingLog});
+    ASSERT_TRUE(run.started) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("status: Completed"), std::string::npos) << run.output;
 }
 
 TEST(ReplayProgramsTest, ModemdiagPlaysALogBackInProcess) {

@@ -1,16 +1,8 @@
 // The real program against the simulator on a pseudo-terminal, in real time.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
@@ -18,27 +10,17 @@
 namespace modemdiag {
 namespace {
 
+using testing_support::RunAgainstSimulator;
+using testing_support::SimulatorRun;
 using testing_support::Spawn;
 using testing_support::WaitFor;
 
 TEST(HeadlessRunTest, APassingRunAgainstTheSimulatorOnAPseudoTerminal) {
     testing_support::TempHome home;
-    const std::string bin = MODEMDIAG_BINARY_DIR;
-    const std::string link = home.path() + "/dut";
-    const pid_t modem = Spawn({bin + "/modemsim", "--dut", link}, home.path() + "/modemsim.out");
-    ASSERT_GT(modem, 0);
-    for (int i = 0; i < 100 && !std::filesystem::exists(link); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(std::filesystem::exists(link));
-    const pid_t program = Spawn({bin + "/modemdiag", "run", "--map", "COM1=" + link, "--port",
-                                 "COM1", "--number", "0123456789", "--home", home.path()},
-                                home.path() + "/run.out");
-    ASSERT_GT(program, 0);
-    const int status = WaitFor(program, std::chrono::seconds(120));
-    kill(modem, SIGTERM);
-    WaitFor(modem, std::chrono::seconds(10));
-    const std::string output = home.Read("run.out");
+    const SimulatorRun run = RunAgainstSimulator(home.path(), {});
+    ASSERT_TRUE(run.started) << run.output;
+    const int status = run.status;
+    const std::string& output = run.output;
     EXPECT_EQ(status, 0) << output;
     ASSERT_EQ(home.LogFiles().size(), 1u) << output;
     const std::string log = home.Read("LogTst/" + home.LogFiles()[0]);

@@ -2,12 +2,8 @@
 // answers reach past the receive buffer's counting range: the run ends with its log, never with
 // an abort, and the reply that ends the query is recognised.
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <chrono>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -16,8 +12,8 @@
 namespace modemdiag {
 namespace {
 
-using testing_support::Spawn;
-using testing_support::WaitFor;
+using testing_support::RunAgainstSimulator;
+using testing_support::SimulatorRun;
 
 TEST(LongReplyEndToEndTest, SettingsQueryEchoingPastTheRangeEndsWithItsLog) {
     testing_support::TempHome home;
@@ -25,22 +21,10 @@ TEST(LongReplyEndToEndTest, SettingsQueryEchoingPastTheRangeEndsWithItsLog) {
     // character 32767 before "+CLIP: 1" can arrive.
     home.WriteLines("LogSet/Set0.txt",
                     std::vector<std::string>(20, "AT" + std::string(1700, 'L') + "1"));
-    const std::string bin = MODEMDIAG_BINARY_DIR;
-    const std::string link = home.path() + "/dut";
-    const pid_t modem = Spawn({bin + "/modemsim", "--dut", link}, home.path() + "/modemsim.out");
-    ASSERT_GT(modem, 0);
-    for (int i = 0; i < 100 && !std::filesystem::exists(link); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(std::filesystem::exists(link));
-    const pid_t program = Spawn({bin + "/modemdiag", "run", "--map", "COM1=" + link, "--port",
-                                 "COM1", "--number", "0123456789", "--home", home.path()},
-                                home.path() + "/run.out");
-    ASSERT_GT(program, 0);
-    const int status = WaitFor(program, std::chrono::seconds(120));
-    kill(modem, SIGTERM);
-    WaitFor(modem, std::chrono::seconds(10));
-    const std::string output = home.Read("run.out");
+    const SimulatorRun run = RunAgainstSimulator(home.path(), {});
+    ASSERT_TRUE(run.started) << run.output;
+    const int status = run.status;
+    const std::string& output = run.output;
     // What no waiting step can use goes from the buffer once logged: "+CLIP: 1" is recognised.
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("status: Completed"), std::string::npos) << output;

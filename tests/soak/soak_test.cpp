@@ -14,14 +14,11 @@
 #include "engine/mod_test.h"
 #include "engine/virtual_loop.h"
 #include "runs/run_halted.h"
-#include "serial/comm_control.h"
 #include "serial/memory_port_pair.h"
-#include "serial/port_map.h"
 #include "sim/modem.h"
 #include "sim/network.h"
 #include "sim/scenario.h"
-#include "tests/support/fixed_clock.h"
-#include "tests/support/recording_dialogs.h"
+#include "tests/support/memory_links.h"
 #include "tests/support/temp_home.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -87,38 +84,22 @@ RunOutcome SoakRun(std::uint32_t seed, const TempHome& home) {
     const bool data_call = chance(30);
     outcome.description += " rate=" + std::to_string(dut.rate) + (data_call ? " csd" : "");
 
-    VirtualLoop loop;
-    MemoryPortPair dut_line(loop), cd_line(loop);
-    MemoryDriver driver;
-    driver.Register("sim:dut", &dut_line);
-    driver.Register("sim:cd", &cd_line);
-    DriverSet drivers;
-    drivers.SetSimulator(&driver);
-    PortMap ports;
-    ports.Set(1, "sim:dut");
-    ports.Set(2, "sim:cd");
-    CommControl comm0(ports, drivers), comm1(ports, drivers);
-    testing_support::RecordingDialogs dialogs;
-    testing_support::FixedClock clock;
+    testing_support::MemoryLinks links;
+    VirtualLoop& loop = links.loop;
     const auto network = std::make_shared<sim::Network>(loop);
-    sim::Modem dut_modem(loop, dut_line, dut, network);
-    sim::Modem cd_modem(loop, cd_line, cd, network);
-    modTest engine(Environment{loop, comm0, comm1, dialogs, clock, home.path(), nullptr});
+    sim::Modem dut_modem(loop, links.dut_line, dut, network);
+    sim::Modem cd_modem(loop, links.cd_line, cd, network);
+    modTest engine(links.EngineEnvironment(home.path()));
     engine.hooks.show_result = [&](const std::string&, const std::string&) {
         outcome.logged = true;
     };
-    engine.InitMainForm();
-    for (ComboBox& list : engine.form.cmbPort) list.List = {"COM1", "COM2"};
-    engine.form.cmbPort[0].ListIndex = 0;
-    engine.form.cmbPort[1].ListIndex = 1;
-    engine.form.txtCSD.Text = "0123456789";
-    engine.form.chkCSD.Value = data_call ? 1 : 0;
+    testing_support::ReadyForRun(engine, data_call);
     engine.btnTest_Click();
     outcome.ended = loop.AdvanceUntil(
         [&] { return engine.form.btnTest.Caption == "Start Test" || RunHalted(engine); },
         kRunLimit);
     outcome.ended = outcome.ended && !RunHalted(engine);
-    outcome.gave_up = GaveUp(engine.form) && !dialogs.boxes.empty();
+    outcome.gave_up = GaveUp(engine.form) && !links.dialogs.boxes.empty();
     return outcome;
 }
 

@@ -48,7 +48,11 @@ pid_t Start(const ProgramStart& start) {
     } else {
         open_as(1, start.out_file);
     }
-    open_as(2, start.err_file);
+    if (start.err_to_out) {
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else {
+        open_as(2, start.err_file);
+    }
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);

@@ -20,9 +20,10 @@ struct ProgramStart {
     std::vector<std::string> args;
     // Variables to set (a value) or remove (nothing) in the program's environment.
     std::map<std::string, std::optional<std::string>> env;
-    std::string out_file;  // standard output; empty: /dev/null
-    std::string err_file;  // standard error; empty: /dev/null
-    int out_fd = -1;       // standard output on this descriptor instead of a file
+    std::string out_file;     // standard output; empty: /dev/null
+    std::string err_file;     // standard error; empty: /dev/null
+    bool err_to_out = false;  // standard error where standard output goes (err_file unused)
+    int out_fd = -1;          // standard output on this descriptor instead of a file
 };
 
 // Starts the program; -1 on failure.
