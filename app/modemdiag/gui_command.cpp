@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "app/modemdiag/program.h"
 #include "config/frm_ud_set.h"
+#include "serial/port_holder.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/qt_dialogs.h"
 #include "ui/qt/screenshot_tour.h"
@@ -41,6 +44,15 @@ int RunGui(int argc, char** argv, Options options) {
     frmUDSet user_settings;
     AttachUDSet(program.engine(), user_settings);
     window.open_user_settings = [&] { ShowUDSetWindow(&window, program.engine(), user_settings); };
+    // ModemManager probing the DUT breaks a test started meanwhile: told once per device.
+    std::set<std::string> warned_devices;
+    program.engine().hooks.run_starting = [&] {
+        const std::string device = program.DeviceOf(program.engine().form.cmbPort[0].Text());
+        if (device.empty() || !warned_devices.insert(device).second) return;
+        if (const std::string warning = ModemManagerWarning(device); !warning.empty()) {
+            dialogs.Warning(warning);
+        }
+    };
     window.show();
     const QString shots = qEnvironmentVariable("MODEMDIAG_SCREENSHOT_DIR");
     if (!shots.isEmpty()) StartScreenshotTour(window, program.engine(), shots);
