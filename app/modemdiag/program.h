@@ -11,6 +11,7 @@
 #include "engine/mod_test.h"
 #include "engine/qt/qt_event_loop.h"
 #include "gprs/posix_process_runner.h"
+#include "runs/program_home.h"
 #include "serial/comm_control.h"
 #include "serial/memory_port_pair.h"
 #include "serial/port_map.h"
@@ -40,8 +41,11 @@ public:
     bool SelectPort(int index, const std::string& name);
     // The device behind a list entry, for the operator.
     std::string DeviceOf(const std::string& entry) const;
+    // The files that came with the program; known once Build has run.
+    const ShippedFiles& shipped() const { return shipped_; }
 
 private:
+    ShippedFiles shipped_;
     QtEventLoop loop_;
     SystemClock clock_;
     QSerialPortDriver serial_driver_;
