@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,6 +14,8 @@
 #include "sim/modem.h"
 #include "sim/pty/poll_loop.h"
 #include "sim/pty/pty_port.h"
+#include "sim/replay.h"
+#include "sim/replay_modem.h"
 #include "sim/scenario.h"
 
 namespace {
@@ -22,11 +27,16 @@ void RequestStop(int) { stop_requested = 1; }
 // The usage: on standard output when asked for, on standard error after a bad argument.
 void Usage(std::FILE* out) {
     std::fputs(
-        "usage: modemsim --dut PATH [--number N] [--rate R] [--seed S] [--fault NAME ...]\n"
+        "usage: modemsim --dut PATH [--number N] [--rate R] [--seed S] [--verbose]\n"
+        "                [--fault NAME ...]\n"
+        "       modemsim --dut PATH --replay LOG\n"
         "  --dut PATH    link to the simulated modem's port (a stale link is replaced)\n"
         "  --number N    the SIM's own number (messages sent to it come back)\n"
         "  --rate R      the modem's line rate; 0 (default) accepts any rate\n"
         "  --seed S      seed of every random choice (split replies, noise)\n"
+        "  --replay LOG  play back a test log of modemdiag: each command is answered with the\n"
+        "                bytes the log recorded for it, or not at all\n"
+        "  --verbose     print what the modem receives and sends, as it happens\n"
         "  -h, --help    print this help\n"
         "  --fault NAME  one of:",
         out);
@@ -48,6 +58,8 @@ int main(int argc, char** argv) {
     modemdiag::sim::Scenario scenario;
     scenario.clock_start = std::time(nullptr);
     std::string link;
+    bool verbose = false;
+    std::string replay;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         const bool has_value = i + 1 < argc;
@@ -55,8 +67,12 @@ int main(int argc, char** argv) {
         if (option == "--help" || option == "-h") {
             Usage(stdout);
             return 0;
+        } else if (option == "--verbose") {
+            verbose = true;
         } else if (option == "--dut" && has_value) {
             link = argv[++i];
+        } else if (option == "--replay" && has_value) {
+            replay = argv[++i];
         } else if (option == "--number" && has_value) {
             scenario.own_number = argv[++i];
         } else if (option == "--rate" && has_value && ParseNumber(argv[i + 1], &number)) {
@@ -79,6 +95,22 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    modemdiag::sim::ReplayScript script;
+    if (!replay.empty()) {
+        std::ifstream file(replay, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        std::string error;
+        if (!file) {
+            std::fprintf(stderr, "modemsim: cannot read %s\n", replay.c_str());
+            return 2;
+        }
+        if (!modemdiag::sim::ReadReplayLog(bytes.str(), &script, &error)) {
+            std::fprintf(stderr, "modemsim: %s is %s\n", replay.c_str(), error.c_str());
+            return 2;
+        }
+    }
+
     struct sigaction action {};
     action.sa_handler = RequestStop;  // no SA_RESTART: the poll wakes up at once
     sigemptyset(&action.sa_mask);
@@ -89,9 +121,23 @@ int main(int argc, char** argv) {
     try {
         modemdiag::sim::PollLoop loop;
         modemdiag::sim::PtyPort port(loop, link);
-        modemdiag::sim::Modem modem(loop, port, scenario);
-        std::fprintf(stderr, "modemsim: serving %s at %s (seed %u)\n", port.SlaveName().c_str(),
-                     link.c_str(), static_cast<unsigned>(scenario.seed));
+        std::unique_ptr<modemdiag::sim::Modem> modem;
+        std::unique_ptr<modemdiag::sim::ReplayModem> player;
+        if (replay.empty()) {
+            modem = std::make_unique<modemdiag::sim::Modem>(loop, port, scenario);
+            if (verbose) {
+                modem->EchoTranscript([](std::string_view line) {
+                    std::fwrite(line.data(), 1, line.size(), stderr);
+                });
+            }
+            std::fprintf(stderr, "modemsim: serving %s at %s (seed %u)\n", port.SlaveName().c_str(),
+                         link.c_str(), static_cast<unsigned>(scenario.seed));
+        } else {
+            player = std::make_unique<modemdiag::sim::ReplayModem>(loop, port, script);
+            std::fprintf(stderr, "modemsim: replaying %s (%zu exchanges, SIM No. %s) at %s\n",
+                         replay.c_str(), script.exchanges.size(), script.sim_number.c_str(),
+                         link.c_str());
+        }
         loop.Run(&stop_requested);
     } catch (const std::runtime_error& error) {
         std::fprintf(stderr, "modemsim: %s\n", error.what());

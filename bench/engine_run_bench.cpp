@@ -1,13 +1,22 @@
-// CPU time of whole passing runs in virtual time: the engine and the simulated modem together,
-// from "Start Test" to the written log.
+// CPU time and allocations of whole passing runs in virtual time: the engine and the simulated
+// modem together, from "Start Test" to the written log. The log goes to a memory file system
+// when the machine has one, and, as a figure of its own, to the disk with its sync.
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <new>
+#include <string>
 
 #include "bench/virtual_run.h"
 
 namespace {
+
+// Every allocation of the program, counted by the replaced global operator new.
+long allocations = 0;
 
 double CpuSeconds() {
     rusage usage{};
@@ -16,26 +25,81 @@ double CpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+struct Figures {
+    double cpu_per_run_us = 0;
+    double wall_per_run_us = 0;
+    double allocations_per_run = 0;     // from "Start Test" to the written log
+    double allocations_per_set_up = 0;  // the engine, the modem and their ports, built anew
+};
+
+// Whole runs with the program's folder under `folder`; false when a run did not pass.
+bool Measure(const std::string& folder, int runs, long* virtual_ms, Figures* figures) {
+    ::setenv("TEST_TMPDIR", folder.c_str(), 1);  // where TempHome makes the program's folder
+    modemdiag::testing_support::TempHome home;
+    home.WriteLines("LogSet/Set0.txt", {"ATI", "AT+CGMR", "AT+CSQ", "AT+CREG?", "AT&V"});
+    *virtual_ms = modemdiag::bench::VirtualPassingRun(home);  // warm-up, and the run's length
+    if (*virtual_ms < 0) return false;
+    long set_up = 0, in_run = 0;
+    long mark = 0;
+    const auto on_start = [&] {
+        set_up += allocations - mark;
+        mark = allocations;
+    };
+    const double start = CpuSeconds();
+    const auto wall_start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i) {
+        mark = allocations;
+        if (modemdiag::bench::VirtualPassingRun(home, nullptr, on_start) < 0) return false;
+        in_run += allocations - mark;  // the tear-down frees, it does not allocate
+    }
+    figures->cpu_per_run_us = (CpuSeconds() - start) / runs * 1e6;
+    figures->wall_per_run_us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wall_start)
+            .count() /
+        runs;
+    figures->allocations_per_run = static_cast<double>(in_run) / runs;
+    figures->allocations_per_set_up = static_cast<double>(set_up) / runs;
+    return true;
+}
+
 }  // namespace
+
+// The compiler sees the replaced new and delete meet as malloc and free and takes them for a
+// mismatch; they are the pair that matches.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
-    modemdiag::testing_support::TempHome home;
-    home.WriteLines("LogSet/Set0.txt", {"ATI", "AT+CGMR", "AT+CSQ", "AT+CREG?", "AT&V"});
-    long virtual_ms =
-        modemdiag::bench::VirtualPassingRun(home);  // warm-up, and the run's length in virtual time
-    if (virtual_ms < 0) {
+    const char* memory_folder = "/dev/shm/";
+    const std::string disk_folder = std::string(MODEMDIAG_BINARY_DIR) + "/";
+    const bool has_memory = std::filesystem::is_directory(memory_folder);
+    long virtual_ms = 0;
+    Figures memory{}, disk{};
+    if ((has_memory && !Measure(memory_folder, runs, &virtual_ms, &memory)) ||
+        !Measure(disk_folder, runs, &virtual_ms, &disk)) {
         std::fprintf(stderr, "the run did not pass\n");
         return 1;
     }
-    const double start = CpuSeconds();
-    for (int i = 0; i < runs; ++i) {
-        if (modemdiag::bench::VirtualPassingRun(home) < 0) return 1;
-    }
-    const double per_run_us = (CpuSeconds() - start) / runs * 1e6;
     std::printf("virtual_run_length %ld ms\n", virtual_ms);
-    std::printf("cpu_per_passing_run %.1f us\n", per_run_us);
-    std::printf("simulated_seconds_per_cpu_second %.0f x\n",
-                static_cast<double>(virtual_ms) / 1000.0 / (per_run_us / 1e6));
+    std::printf("runs_measured %d\n", runs);
+    if (has_memory) {
+        std::printf("cpu_per_passing_run_log_in_memory %.1f us\n", memory.cpu_per_run_us);
+        std::printf("simulated_seconds_per_cpu_second %.0f x\n",
+                    static_cast<double>(virtual_ms) / 1000.0 / (memory.cpu_per_run_us / 1e6));
+    }
+    std::printf("cpu_per_passing_run_log_on_disk_synced %.1f us\n", disk.cpu_per_run_us);
+    std::printf("wall_per_passing_run_log_on_disk_synced %.1f us\n", disk.wall_per_run_us);
+    const Figures& counted = has_memory ? memory : disk;
+    std::printf("allocations_per_run %.0f\n", counted.allocations_per_run);
+    std::printf("allocations_per_set_up %.0f\n", counted.allocations_per_set_up);
     return 0;
 }

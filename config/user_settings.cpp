@@ -62,6 +62,8 @@ void modTest::OpenPortTick() {
     }
 }
 
-void modTest::btnFac_Click() { RunStep("bUDSet"); }
+void modTest::btnFac_Click() {
+    HandleEvent("the click on Fac", [this] { RunStep("bUDSet"); });
+}
 
 }  // namespace modemdiag

@@ -1,6 +1,7 @@
 // The receive buffer's searches and cuts, with the 16-bit positions the recognisers count in.
 #include "engine/cls_str_control.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -73,11 +74,63 @@ std::optional<double> DecimalValue(std::string_view text) {
 
 }  // namespace
 
+void clsStrControl::Flush() {
+    sStack.clear();
+    for (std::size_t i = 0; i < marks_used_; ++i) {
+        marks_[i].from = 0;
+        marks_[i].found = std::string::npos;
+    }
+}
+
+// The recognisers search the same few texts on every receive event of a growing buffer: each
+// search starts where the last one of the same text could not have matched yet (where it stopped,
+// less the text's length), so the receive handling stays linear in the bytes received.
+std::size_t clsStrControl::FirstIndexOf(std::string_view sFind) const {
+    if (sFind.empty()) return 0;
+    SearchMark* mark = nullptr;
+    for (std::size_t i = 0; i < marks_used_ && mark == nullptr; ++i) {
+        if (marks_[i].text == sFind) mark = &marks_[i];
+    }
+    if (mark == nullptr) {
+        const std::size_t slot = marks_used_ < marks_.size() ? marks_used_++ : next_replaced_++;
+        next_replaced_ %= marks_.size();
+        mark = &marks_[slot];
+        mark->text.assign(sFind);
+        mark->from = 0;
+        mark->found = std::string::npos;
+    }
+    if (mark->found != std::string::npos) return mark->found;
+    const std::size_t at = sStack.find(sFind, mark->from);
+    if (at != std::string::npos) {
+        mark->found = at;
+    } else if (sStack.size() >= sFind.size()) {
+        mark->from = std::max(mark->from, sStack.size() - sFind.size() + 1);
+    }
+    return at;
+}
+
+void clsStrControl::Cut(std::size_t count) {
+    count = std::min(count, sStack.size());
+    sStack.erase(0, count);
+    for (std::size_t i = 0; i < marks_used_; ++i) {
+        SearchMark& mark = marks_[i];
+        if (mark.found != std::string::npos && mark.found >= count) {
+            mark.found -= count;
+        } else if (mark.found != std::string::npos) {
+            // The first occurrence is cut away; the next one starts after its first character.
+            mark.from = mark.found + 1 > count ? mark.found + 1 - count : 0;
+            mark.found = std::string::npos;
+        } else {
+            mark.from = mark.from > count ? mark.from - count : 0;
+        }
+    }
+}
+
 std::int16_t clsStrControl::FindString(std::string_view sFind) const {
     // An empty text is found at the start of any text but an empty one, as the classic search
     // reports it.
     if (sStack.empty()) return 0;
-    return Position(sStack.find(sFind));
+    return Position(FirstIndexOf(sFind));
 }
 
 std::int16_t clsStrControl::FindStartEndString(std::string_view sStartFind,
@@ -100,9 +153,9 @@ void clsStrControl::ShiftLeft(double iNumChar) {
     const std::int64_t start = WholeNumberOf(iNumChar);
     if (start < 1) ThrowInvalidCall();
     if (static_cast<std::uint64_t>(start) > sStack.size()) {
-        sStack.clear();
+        Flush();
     } else {
-        sStack.erase(0, static_cast<std::size_t>(start - 1));
+        Cut(static_cast<std::size_t>(start - 1));
     }
 }
 

@@ -3,27 +3,37 @@
 namespace modemdiag {
 
 modTest::modTest(const Environment& environment) : form(environment.loop), env_(environment) {
-    form.tmrTimeOut.OnTick = [this] { TimeOutTick(); };
-    form.tmrPrg.OnTick = [this] { ProgressTick(); };
-    form.tmrStatus.OnTick = [this] { StatusTick(); };
-    form.tmrReg.OnTick = [this] { SendDut("AT+COPS?;+CREG?\r"); };
-    form.tmrCLIP.OnTick = [this] { SendDut("AT+CLIP?\r"); };
-    form.tmrDCD.OnTick = [this] { DcdTick(); };
-    form.tmrData.OnTick = [this] { DataTick(); };
-    form.tmrGPRSDialup.OnTick = [this] { GprsDialupTick(); };
-    form.tmrGPRSPing.OnTick = [this] { GprsPingTick(); };
-    form.tmrGPRSHangup.OnTick = [this] { GprsHangupTick(); };
-    form.tmrStartSet.OnTick = [this] { StartSetTick(); };
-    form.tmrSet.OnTick = [this] { SetTick(); };
-    form.tmrUDSet.OnTick = [this] { UDSetTick(); };
-    form.tmrOpenPort.OnTick = [this] { OpenPortTick(); };
-    env_.MSComm0.OnComm = [this] { OnDutComm(); };
-    env_.MSComm1.OnComm = [this] { OnCdComm(); };
+    const auto guarded = [this](std::string_view name, void (modTest::*handler)()) {
+        return
+            [this, name, handler] { HandleEvent(name, [this, handler] { (this->*handler)(); }); };
+    };
+    form.tmrTimeOut.OnTick = guarded("tmrTimeOut", &modTest::TimeOutTick);
+    form.tmrPrg.OnTick = guarded("tmrPrg", &modTest::ProgressTick);
+    form.tmrStatus.OnTick = guarded("tmrStatus", &modTest::StatusTick);
+    form.tmrReg.OnTick = [this] {
+        HandleEvent("tmrReg", [this] { SendDut("AT+COPS?;+CREG?\r"); });
+    };
+    form.tmrCLIP.OnTick = [this] { HandleEvent("tmrCLIP", [this] { SendDut("AT+CLIP?\r"); }); };
+    form.tmrDCD.OnTick = guarded("tmrDCD", &modTest::DcdTick);
+    form.tmrData.OnTick = guarded("tmrData", &modTest::DataTick);
+    form.tmrGPRSDialup.OnTick = guarded("tmrGPRSDialup", &modTest::GprsDialupTick);
+    form.tmrGPRSPing.OnTick = guarded("tmrGPRSPing", &modTest::GprsPingTick);
+    form.tmrGPRSHangup.OnTick = guarded("tmrGPRSHangup", &modTest::GprsHangupTick);
+    form.tmrStartSet.OnTick = guarded("tmrStartSet", &modTest::StartSetTick);
+    form.tmrSet.OnTick = guarded("tmrSet", &modTest::SetTick);
+    form.tmrUDSet.OnTick = guarded("tmrUDSet", &modTest::UDSetTick);
+    form.tmrOpenPort.OnTick = guarded("tmrOpenPort", &modTest::OpenPortTick);
+    env_.MSComm0.OnComm = guarded("the DUT's receive event", &modTest::OnDutComm);
+    env_.MSComm1.OnComm = guarded("the CD's receive event", &modTest::OnCdComm);
+    env_.MSComm0.OnLost = [this] { HandleEvent("the DUT's port", [this] { PortLost(0); }); };
+    env_.MSComm1.OnLost = [this] { HandleEvent("the CD's port", [this] { PortLost(1); }); };
 }
 
 modTest::~modTest() {
     env_.MSComm0.OnComm = nullptr;
     env_.MSComm1.OnComm = nullptr;
+    env_.MSComm0.OnLost = nullptr;
+    env_.MSComm1.OnLost = nullptr;
 }
 
 // Each statement stands on its own; none of them can fail here but the buffers' and the
@@ -47,6 +57,34 @@ void modTest::ResetTestState() {
     run.CdBuffer.Flush();
     run.FileCtl.FilePath.clear();
     for (FormTimer* timer : form.Timers()) timer->SetEnabled(false);
+}
+
+void modTest::ReportFault(std::string_view handler, std::string_view what) noexcept {
+    if (in_fault_) return;
+    in_fault_ = true;
+    try {
+        const bool running = form.btnTest.Caption == "Stop Test";
+        std::string text = "Program error in " + std::string(handler);
+        if (!run.sCurStep.empty()) text += " during step " + run.sCurStep;
+        text += ": " + std::string(what);
+        // Stopped first, so that nothing of the run goes on while the box is open.
+        ResetTestState();
+        form.lblStatus.Caption = text;
+        if (running) WriteTestLog();
+        dialogs().Error(text);
+    } catch (...) {
+        // Nothing more can be done for this run; the program goes on.
+    }
+    in_fault_ = false;
+}
+
+// The device behind a link has gone away: the operator is told which, once for each loss. The
+// run goes on as ever: its writes to the port are skipped and its time-outs decide.
+void modTest::PortLost(std::int16_t index) {
+    const MSComm& comm = index == 0 ? MSComm0() : MSComm1();
+    dialogs().Warning(
+        "The modem on COM" + std::to_string(comm.CommPort()) + " is lost: its port has gone away.",
+        index == 0 ? "Device under test" : "Cooperating Device");
 }
 
 void modTest::SendDut(std::string_view text) {

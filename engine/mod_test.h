@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "config/frm_ntf.h"
 #include "engine/clock.h"
@@ -13,6 +15,7 @@
 #include "engine/event_loop.h"
 #include "engine/test_run.h"
 #include "gprs/gprs_commands.h"
+#include "gprs/gprs_link.h"
 #include "serial/mscomm.h"
 #include "ui/dialogs.h"
 #include "ui/frm_main.h"
@@ -101,6 +104,22 @@ public:
     void OpenPortTick();
     void btnFac_Click();
 
+    // Runs one event handler (a receive event, a timer tick, a click) so that no failure leaves
+    // it. A component failure that escapes a handler ends that handler, as a failed statement is
+    // skipped; any other failure is a fault of the program: it is reported once, with what was
+    // running, the run is ended with its log, and the program goes on.
+    template <typename Body>
+    void HandleEvent(std::string_view handler, Body&& body) noexcept {
+        try {
+            std::forward<Body>(body)();
+        } catch (const ComponentError&) {
+        } catch (const std::exception& error) {
+            ReportFault(handler, error.what());
+        } catch (...) {
+            ReportFault(handler, "unknown failure");
+        }
+    }
+
     MSComm& MSComm0() { return env_.MSComm0; }
     MSComm& MSComm1() { return env_.MSComm1; }
     Dialogs& dialogs() { return env_.dialogs; }
@@ -125,8 +144,17 @@ private:
     std::string SimNumber() const;
     void JudgePing();
     void EndGprsTest(std::string_view code);
+    void EndDataCall();
+    void EndDataCallTick();
+
+    void ReportFault(std::string_view handler, std::string_view what) noexcept;
+    void PortLost(std::int16_t index);
 
     Environment env_;
+    bool in_fault_ = false;  // a fault while the run is ended after another is not reported
+    GprsLink gprs_link_;
+    std::unique_ptr<Timer> call_end_timer_;  // made on first use
+    int call_end_phase_ = 0;
 };
 
 }  // namespace modemdiag

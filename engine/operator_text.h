@@ -14,10 +14,15 @@ inline std::string TrimSpaces(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-// False for text holding a character that would end a command line or open another one:
-// CR, LF, Ctrl-Z, ESC, the quotation mark or ";".
+// False for text holding a character that would end a command line or open another one, or
+// change what the modem does with it: any control character (below 32, and DEL), the quotation
+// mark or ";".
 inline bool IsSafeCommandText(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\x1a\x1b\";", 6)) == std::string_view::npos;
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 32 || code == 127 || c == '"' || c == ';') return false;
+    }
+    return true;
 }
 
 }  // namespace modemdiag

@@ -1,10 +1,12 @@
 // The DUT's receive handler and the recogniser that judges the waiting steps on its replies.
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
 
 #include "engine/mod_test.h"
 #include "engine/operator_text.h"
+#include "engine/reply_search.h"
 
 namespace modemdiag {
 
@@ -20,7 +22,62 @@ std::optional<std::int16_t> WholeNumber(std::string_view text) {
     return value;
 }
 
+// The most text a receive buffer keeps between receive events before what no waiting step can use
+// any more goes (the command log has it already): far below the buffer's counting range, far above
+// any reply a step waits for.
+constexpr std::size_t kKeptText = 4096;
+// Kept while no step waits: the start of a reply that the next step may still be waiting for.
+constexpr std::size_t kKeptTail = 64;
+
+// The index from which a waiting step may still use the DUT's buffer `text`. A step that awaits a
+// text that is not there (or was not recognised) can use only its last characters less one, the
+// start of the text split; a step that cuts its fields from an anchor that arrived lately keeps
+// the anchor and what follows.
+std::size_t UsableFrom(const TestRun& run, std::string_view text) {
+    const std::size_t size = text.size();
+    std::size_t from = std::string_view::npos;
+    const auto awaiting = [&](std::string_view awaited) {
+        from = std::min(from, size >= awaited.size() ? size - awaited.size() + 1 : 0);
+    };
+    const auto anchored = [&](std::size_t at, std::string_view anchor) {
+        if (at != std::string_view::npos && size - at <= kKeptText) {
+            from = std::min(from, at);
+        } else {
+            awaiting(anchor);
+        }
+    };
+    if (IsWaiting(run.bBR) || IsWaiting(run.b3Plus) || IsWaiting(run.bHangup) ||
+        IsWaiting(run.bUDSet)) {
+        awaiting("OK");
+    }
+    if (IsWaiting(run.bAT)) anchored(std::min(text.find("Zolv"), text.find("KL-510")), "KL-510");
+    if (IsWaiting(run.bSIM)) awaiting("READY");
+    if (IsWaiting(run.bReg)) {
+        awaiting("+CREG: 0,1");
+        anchored(text.rfind("+COPS: 0,0,\""), "+COPS: 0,0,\"");
+    }
+    if (IsWaiting(run.bCSQ)) anchored(text.find("+CSQ:"), "+CSQ:");
+    if (IsWaiting(run.bSMS)) anchored(text.find("+CMT:"), "+CMT:");
+    if (IsWaiting(run.CsdRing)) awaiting("RING");
+    if (IsWaiting(run.CsdConnect)) awaiting("CONNECT");
+    if (IsWaiting(run.bData)) awaiting("Testing");
+    if (IsWaiting(run.bSet)) awaiting("+CLIP: 1");
+    return from != std::string_view::npos ? from : size - std::min(size, kKeptTail);
+}
+
 }  // namespace
+
+// A flood of unsolicited lines or a long listing must not grow a buffer without end.
+void ForgetUnusableText(clsStrControl& buffer, std::size_t usable_from) {
+    if (buffer.View().size() <= kKeptText || usable_from == 0) return;
+    Attempt([&] { buffer.ShiftLeft(static_cast<double>(usable_from) + 1); });
+}
+
+std::size_t CdUsableFrom(std::string_view text) {
+    // The echo's "Testing" is awaited at any moment, and covers the probe's "OK".
+    constexpr std::size_t kLongestAwaited = std::string_view("Testing").size();
+    return text.size() - std::min(text.size(), kLongestAwaited - 1);
+}
 
 void modTest::ShowPass(Label& label, ProgressBar& bar) {
     label.BackColor = kGreen;
@@ -31,18 +88,20 @@ void modTest::ShowPass(Label& label, ProgressBar& bar) {
 void modTest::OnDutComm() {
     if (MSComm0().CommEvent() != comEvReceive) return;
     std::string received;
-    if (!Attempt([&] { received = MSComm0().Input(); })) return;
+    // A failed read is skipped like any failed statement: the handler goes on with no text.
+    Attempt([&] { received = MSComm0().Input(); });
     run.DutBuffer.Append(received);
     ParseDutResponse();
     run.sCmdLog[run.bSet.bWaiting ? 1 : 0] += received;
     if (hooks.command_traffic) hooks.command_traffic(received);
+    ForgetUnusableText(run.DutBuffer, UsableFrom(run, run.DutBuffer.View()));
 }
 
 void modTest::ParseDutResponse() {
     clsStrControl& buffer = run.DutBuffer;
     const auto stop_time_out = [this] { form.tmrTimeOut.SetEnabled(false); };
 
-    if (IsWaiting(run.bBR) && buffer.FindString("OK") != 0) {
+    if (IsWaiting(run.bBR) && Found(buffer, "OK")) {
         Accept(run.bBR);
         buffer.Flush();
         stop_time_out();
@@ -53,7 +112,7 @@ void modTest::ParseDutResponse() {
         RunStep(form.chkCSD.Value == 1 ? "bBR1" : "bAT");
     }
 
-    if (IsWaiting(run.bAT) && buffer.FindString("OK") != 0 && buffer.FindString("Zolv") != 0) {
+    if (IsWaiting(run.bAT) && Found(buffer, "OK") && Found(buffer, "Zolv")) {
         // Fixed cuts: the revision starts ten characters after the model name, the IMEI four
         // after the revision's CR. Without the model name the cut starts at the tenth character.
         std::int16_t p = 0, q = 0, r = 0;
@@ -71,7 +130,7 @@ void modTest::ParseDutResponse() {
         RunStep("bSIM");
     }
 
-    if (IsWaiting(run.bSIM) && buffer.FindString("READY") != 0) {
+    if (IsWaiting(run.bSIM) && Found(buffer, "READY")) {
         Accept(run.bSIM);
         buffer.Flush();
         stop_time_out();
@@ -80,7 +139,7 @@ void modTest::ParseDutResponse() {
     }
 
     // Only the home network passes: roaming and searching wait for the time-out.
-    if (IsWaiting(run.bReg) && buffer.FindString("+CREG: 0,1") != 0) {
+    if (IsWaiting(run.bReg) && Found(buffer, "+CREG: 0,1")) {
         std::int16_t p = 0, q = 0;
         Attempt([&] { p = buffer.FindString("+COPS: 0,0,\""); });
         Attempt([&] { buffer.ShiftLeft(p + 12); });
@@ -95,16 +154,16 @@ void modTest::ParseDutResponse() {
     }
 
     if (IsWaiting(run.bCSQ)) {
-        const std::int16_t p = buffer.FindString("+CSQ:");
+        const std::int16_t p = PositionIn(buffer, "+CSQ:");
         if (p != 0) CheckSignal(p);
     }
 
     if (IsWaiting(run.bSMS)) {
-        const std::int16_t p = buffer.FindString("+CMT:");
+        const std::int16_t p = PositionIn(buffer, "+CMT:");
         if (p != 0) {
             // Drops the echo of the message printed while it was sent: only the delivery counts.
             Attempt([&] { buffer.ShiftLeft(p); });
-            if (buffer.FindString("Zolv test message") != 0) {
+            if (Found(buffer, "Zolv test message")) {
                 Accept(run.bSMS);
                 buffer.Flush();
                 stop_time_out();
@@ -114,14 +173,14 @@ void modTest::ParseDutResponse() {
         }
     }
 
-    if (IsWaiting(run.CsdRing) && buffer.FindString("RING") != 0) {
+    if (IsWaiting(run.CsdRing) && Found(buffer, "RING")) {
         Accept(run.CsdRing);
         buffer.Flush();
         SendDut("ATA\r");
     }
 
     // The pair stays waiting: the carrier check a second later accepts the call.
-    if (IsWaiting(run.CsdConnect) && buffer.FindString("CONNECT") != 0) {
+    if (IsWaiting(run.CsdConnect) && Found(buffer, "CONNECT")) {
         buffer.Flush();
         form.tmrData.SetEnabled(true);
         run.iDcdPhase = 1;
@@ -129,21 +188,21 @@ void modTest::ParseDutResponse() {
         form.tmrDCD.SetEnabled(true);
     }
 
-    if (IsWaiting(run.bData) && buffer.FindString("Testing") != 0) {
+    if (IsWaiting(run.bData) && Found(buffer, "Testing")) {
         Accept(run.bData);
         buffer.Flush();
         stop_time_out();
         RunStep("b3Plus");
     }
 
-    if (IsWaiting(run.b3Plus) && buffer.FindString("OK") != 0) {
+    if (IsWaiting(run.b3Plus) && Found(buffer, "OK")) {
         Accept(run.b3Plus);
         buffer.Flush();
         stop_time_out();
         RunStep("bHangup");
     }
 
-    if (IsWaiting(run.bHangup) && buffer.FindString("OK") != 0) {
+    if (IsWaiting(run.bHangup) && Found(buffer, "OK")) {
         Accept(run.bHangup);
         buffer.Flush();
         stop_time_out();
@@ -151,7 +210,7 @@ void modTest::ParseDutResponse() {
         NextAfterDataCall();
     }
 
-    if (IsWaiting(run.bSet) && buffer.FindString("+CLIP: 1") != 0) {
+    if (IsWaiting(run.bSet) && Found(buffer, "+CLIP: 1")) {
         Accept(run.bSet);
         ShowPass(form.lblSet, form.prgSet);
         form.lblStatus.Caption = "Completed";
@@ -159,7 +218,7 @@ void modTest::ParseDutResponse() {
         WriteTestLog();
     }
 
-    if (IsWaiting(run.bUDSet) && buffer.FindString("OK") != 0) {
+    if (IsWaiting(run.bUDSet) && Found(buffer, "OK")) {
         Accept(run.bUDSet);
         buffer.Flush();
         stop_time_out();
@@ -170,7 +229,10 @@ void modTest::ParseDutResponse() {
 // The signal value stands between "+CSQ: " and the next comma.
 void modTest::CheckSignal(std::int16_t p) {
     clsStrControl& buffer = run.DutBuffer;
-    // Cut now, even before the comma has come: a reply split here is lost, the next poll decides.
+    // The cut waits for the comma: a reply split before it is completed by the next event.
+    std::int16_t comma_after = 0;
+    Attempt([&] { comma_after = buffer.FindStartEndString("+CSQ:", ","); });
+    if (comma_after == 0) return;
     Attempt([&] { buffer.ShiftLeft(p + 6); });
     std::int16_t c = 0;
     Attempt([&] { c = buffer.FindString(","); });

@@ -7,7 +7,7 @@
 namespace modemdiag {
 
 void modTest::Blink(std::string_view text) {
-    form.lblStatus.Caption = std::string(text);
+    form.lblStatus.Caption.assign(text);  // keeps its room: the status changes all run long
     form.tmrStatus.SetEnabled(true);
 }
 

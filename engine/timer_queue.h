@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/event_loop.h"
 
@@ -35,11 +36,21 @@ private:
             return due != other.due ? due < other.due : order < other.order;
         }
     };
-    Key Add(Millis due, std::function<void()> event);
+    // A posted event carries its handler; a timer's tick only names the timer, whose handler
+    // stays where it is.
+    struct Entry {
+        std::function<void()> event;
+        QueueTimer* timer = nullptr;
+    };
+    using Queue = std::map<Key, Entry>;
+
+    Queue::iterator Insert(Queue::node_type node, Millis due);
 
     std::function<Millis()> now_;
     std::uint64_t next_order_ = 0;
-    std::map<Key, std::function<void()>> queue_;
+    Queue queue_;
+    // Nodes of posted events that have run, kept for the next posts: a run posts thousands.
+    std::vector<Queue::node_type> spare_nodes_;
     std::shared_ptr<bool> alive_;
 };
 

@@ -1,5 +1,7 @@
 #include "gprs/dos_outputs.h"
 
+#include <cerrno>
+
 namespace modemdiag {
 
 std::string DOSOutputs::ExecuteCommand(const CommandArgs& args) {
@@ -14,7 +16,9 @@ std::string DOSOutputs::ExecuteCommand(const CommandArgs& args) {
         dialogs_.Error("CreatePipe failed. Error: " + std::to_string(result.error_number));
         return {};
     }
+    last_start_error_ = result.end == CommandEnd::kNotStarted ? result.error_number : 0;
     if (result.end == CommandEnd::kNotStarted) {
+        if (runner_ == nullptr) last_start_error_ = ENOENT;
         dialogs_.Error("File or command not found");
         return {};
     }

@@ -32,6 +32,9 @@ public:
     // How the last command that was started ended, and its exit code when it exited.
     CommandEnd LastEnd() const { return last_end_; }
     int LastExitCode() const { return last_exit_code_; }
+    // The errno of the last command that could not be started (EACCES: not allowed to run it);
+    // 0 when the last one started.
+    int LastStartError() const { return last_start_error_; }
 
 private:
     Dialogs& dialogs_;
@@ -41,6 +44,7 @@ private:
     std::chrono::milliseconds time_bound_ = kDefaultTimeBound;
     CommandEnd last_end_ = CommandEnd::kNotStarted;
     int last_exit_code_ = -1;
+    int last_start_error_ = 0;
 };
 
 }  // namespace modemdiag

@@ -1,6 +1,8 @@
 #include "gprs/gprs_commands.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <utility>
 
 namespace modemdiag {
 
@@ -8,19 +10,25 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t";
 
-std::string ReplacePlaceholders(std::string_view word, std::string_view entry,
-                                std::string_view address) {
-    static constexpr std::string_view kEntry = "%ENTRY%";
-    static constexpr std::string_view kAddress = "%ADDR%";
+std::string ReplacePlaceholders(std::string_view word, const CommandValues& values) {
+    const std::pair<std::string_view, std::string_view> placeholders[] = {
+        {"%ENTRY%", values.entry},          {"%ADDR%", values.address},
+        {"%IFACE%", values.interface_name}, {"%DEVICE%", values.device},
+        {"%BAUD%", values.baud_rate},       {"%OPTIONS%", values.options_file},
+        {"%PEER%", values.peer_file},
+    };
     std::string text;
     while (!word.empty()) {
-        if (word.starts_with(kEntry)) {
-            text += entry;
-            word.remove_prefix(kEntry.size());
-        } else if (word.starts_with(kAddress)) {
-            text += address;
-            word.remove_prefix(kAddress.size());
-        } else {
+        bool replaced = false;
+        for (const auto& [name, value] : placeholders) {
+            if (word.starts_with(name)) {
+                text += value;
+                word.remove_prefix(name.size());
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
             text += word.front();
             word.remove_prefix(1);
         }
@@ -45,15 +53,35 @@ GprsCommands GprsCommandsFromEnvironment(const std::function<const char*(const c
     return commands;
 }
 
+void UseShippedDialEntry(GprsCommands& commands, const std::string& folder,
+                         const std::string& installed_peers) {
+    const std::string entry(kDialupEntry);
+    std::error_code ignored;
+    if (commands.dial != GprsCommands{}.dial ||
+        std::filesystem::exists(installed_peers + "/" + entry, ignored)) {
+        return;
+    }
+    const std::string peer = folder + "/ppp/peers/" + entry;
+    const std::string chat = folder + "/ppp/chatscripts/" + entry;
+    if (!std::filesystem::exists(peer, ignored) || !std::filesystem::exists(chat, ignored)) return;
+    commands.dial = "pppd file %PEER% %DEVICE% %BAUD% updetach file %OPTIONS%";
+    commands.peer_file = peer;
+    commands.chat_script = chat;
+}
+
 CommandArgs ExpandCommand(std::string_view command_template, std::string_view entry,
                           std::string_view address) {
+    return ExpandCommand(command_template, CommandValues{.entry = entry, .address = address});
+}
+
+CommandArgs ExpandCommand(std::string_view command_template, const CommandValues& values) {
     CommandArgs args;
     while (true) {
         const auto start = command_template.find_first_not_of(kBlanks);
         if (start == std::string_view::npos) return args;
         command_template.remove_prefix(start);
         const auto end = command_template.find_first_of(kBlanks);
-        args.push_back(ReplacePlaceholders(command_template.substr(0, end), entry, address));
+        args.push_back(ReplacePlaceholders(command_template.substr(0, end), values));
         if (end == std::string_view::npos) return args;
         command_template.remove_prefix(end);
     }

@@ -8,6 +8,7 @@
 
 #include "engine/mod_test.h"
 #include "engine/operator_text.h"
+#include "gprs/dial_options.h"
 #include "gprs/dos_outputs.h"
 #include "gprs/gprs_verdicts.h"
 #include "gprs/ping_address.h"
@@ -33,11 +34,11 @@ void Launch(ProcessRunner* runner, const CommandArgs& args, const std::string& o
 
 // The result file of a ping that was never sent: judged as no reply, and the log says why. The
 // old file goes first, so that a ping still running from before cannot write into this one.
-void WriteNotPinged(const std::string& path) {
+void WriteNotPinged(const std::string& path, std::string_view why) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << kNotPinged << "the address is neither a host name nor an IP address.\r\n";
+    file << kNotPinged << why << "\r\n";
     file.close();
     if (file.fail()) throw ComponentError(kErrPathFileAccess, "Path/File access error");
 }
@@ -87,34 +88,68 @@ void modTest::GprsHangupTick() {
 }
 
 void modTest::GprsDialup() {
+    gprs_link_ = {};
+    const GprsCommands& commands = hooks.gprs_commands;
     DOSOutputs dos(dialogs(), env_.processes);
-    dos.SetTimeBound(hooks.gprs_commands.dial_time_bound);
-    dos.SetCommandLine(ExpandCommand(hooks.gprs_commands.dial, kDialupEntry));
-    dos.ExecuteCommand();  // blocks until pppd has brought the link up or given up
+    dos.SetTimeBound(commands.dial_time_bound);
+    // The credentials reach pppd in a file of this user's alone, removed once pppd has returned.
+    const DialOptionsFile options(form.txtUN.Text, form.txtPW.Text, commands.chat_script);
+    std::string reason;
+    if (options.Path().empty() && commands.dial.find("%OPTIONS%") != std::string::npos) {
+        reason = options.Problem();
+    } else {
+        const std::string device =
+            commands.device_of_port ? commands.device_of_port(run.DutPort.PortNo) : std::string();
+        dos.SetCommandLine(
+            ExpandCommand(commands.dial, CommandValues{.device = device,
+                                                       .baud_rate = run.DutPort.BaudRate,
+                                                       .options_file = options.Path(),
+                                                       .peer_file = commands.peer_file}));
+        dos.ExecuteCommand();  // blocks until pppd has brought the link up or given up
+    }
     std::string output = dos.Outputs();
     std::erase(output, '\0');
     run.sGprsLog = WithCrLf(output);
-    if (DialSucceeded(dos.LastEnd(), dos.LastExitCode(), output)) {
+    if (reason.empty() && DialSucceeded(dos.LastEnd(), dos.LastExitCode(), output)) {
+        gprs_link_.interface_name = DialInterface(output);
         form.lblStatus.Caption = "Ping user defined address ...";
         ntf.SetMessage("Ping user defined address ...");
         form.tmrGPRSPing.SetInterval(Millis{5000});
         form.tmrGPRSPing.SetEnabled(true);
-    } else {
-        EndGprsTest("0061");
+        return;
     }
+    if (reason.empty()) reason = DialFailureReason(dos.LastEnd(), dos.LastStartError(), output);
+    // Why pppd refused, in the log's GPRS section where the operator reads the result.
+    if (!reason.empty()) {
+        if (!run.sGprsLog.empty() && !run.sGprsLog.ends_with("\n")) run.sGprsLog += "\r\n";
+        run.sGprsLog += reason + "\r\n";
+    }
+    EndGprsTest("0061");
 }
 
 void modTest::GprsPing(std::int16_t phase) {
     try {
         if (phase == 0) {
-            // The address is one argument of its own, and only a host name or an IP literal:
-            // anything else, the empty text included, is a ping without reply.
-            if (IsPingAddress(run.sPingAddr)) {
-                Launch(env_.processes,
-                       ExpandCommand(hooks.gprs_commands.ping, kDialupEntry, run.sPingAddr),
-                       run.sGprsResultFile[1]);
+            // The address is one argument of its own, never an option: what ping cannot take,
+            // the empty text included, is a ping without reply. A ping bound to the link needs
+            // the link's interface; without it the ping would leave by the LAN and prove nothing.
+            const std::string& ping = hooks.gprs_commands.ping;
+            const std::string& path = run.sGprsResultFile[1];
+            if (!IsPingAddress(run.sPingAddr)) {
+                WriteNotPinged(path,
+                               "the address is empty, would be read as an option of ping, "
+                               "or holds a control character.");
+            } else if (ping.find("%IFACE%") != std::string::npos &&
+                       gprs_link_.interface_name.empty()) {
+                WriteNotPinged(path,
+                               "the dial-up named no interface (\"Using interface "
+                               "ppp0\") to send the ping over.");
             } else {
-                WriteNotPinged(run.sGprsResultFile[1]);
+                Launch(
+                    env_.processes,
+                    ExpandCommand(ping, CommandValues{.address = run.sPingAddr,
+                                                      .interface_name = gprs_link_.interface_name}),
+                    path);
             }
             form.tmrGPRSPing.SetInterval(Millis{20000});
             form.tmrGPRSPing.SetEnabled(true);
@@ -169,6 +204,7 @@ void modTest::EndGprsTest(std::string_view code) {
         Fill(form.prgGPRS);
     }
     ntf.SetMessage("Disconnecting GPRS ...");
+    gprs_link_.hangup_tries = 0;
     form.tmrGPRSHangup.SetInterval(Millis{3000});
     form.tmrGPRSHangup.SetEnabled(true);
 }
@@ -183,17 +219,26 @@ void modTest::GprsHangup(std::int16_t phase) {
         form.tmrGPRSHangup.SetEnabled(true);
         return;
     }
-    if (phase != 1 || !FileExists(path)) return;
+    if (phase != 1) return;
     form.tmrGPRSHangup.SetEnabled(false);
     std::string output;  // never part of the log
-    Attempt([&] {
-        run.FileCtl.FilePath = path;
-        run.FileCtl.OpenFileForRead();
-    });
-    Attempt([&] { output = run.FileCtl.ReadFile(); });
-    Attempt([&] { run.FileCtl.CloseFile(); });
-    // Without a hang-up that is known to have worked the port stays with pppd: the run halts.
-    if (HangupSucceeded(output)) form.tmrStartSet.SetEnabled(true);
+    if (FileExists(path)) {
+        Attempt([&] {
+            run.FileCtl.FilePath = path;
+            run.FileCtl.OpenFileForRead();
+        });
+        Attempt([&] { output = run.FileCtl.ReadFile(); });
+        Attempt([&] { run.FileCtl.CloseFile(); });
+    }
+    // A hang-up that cannot be shown to have worked is tried again; after the last try the run
+    // goes on all the same: the settings query says whether the port came back.
+    if (!HangupSucceeded(output) && ++gprs_link_.hangup_tries < kHangupTries) {
+        run.iHangupPhase = 0;
+        form.tmrGPRSHangup.SetInterval(Millis{3000});
+        form.tmrGPRSHangup.SetEnabled(true);
+        return;
+    }
+    form.tmrStartSet.SetEnabled(true);
 }
 
 }  // namespace modemdiag

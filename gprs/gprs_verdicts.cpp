@@ -1,6 +1,7 @@
 #include "gprs/gprs_verdicts.h"
 
 #include <array>
+#include <cerrno>
 
 namespace modemdiag {
 
@@ -36,9 +37,21 @@ constexpr std::array<std::string_view, 10> kNoReply = {
 // An answer, shown while ping is still running or after it was killed.
 constexpr std::array<std::string_view, 1> kAnswer = {"bytes from"};
 
-// pppd's own hang-up tool finds nothing to hang up when the link is already down.
-constexpr std::array<std::string_view, 2> kNoLinkLeft = {"Command completed successfully.",
-                                                         "No pppd is running"};
+// poff finds nothing to hang up when the link is already down, or when the pppd that runs is
+// another provider's: either way no link of ours is up.
+constexpr std::array<std::string_view, 3> kNoLinkLeft = {
+    "Command completed successfully.", "No pppd is running", "I could not find a pppd process"};
+
+// pppd run by a user it does not accept: Debian lets the dip group run it.
+constexpr std::array<std::string_view, 4> kNotAllowed = {
+    "must be root to run", "not setuid-root", "You need to be root", "pppd: Permission denied"};
+// The kernel has no PPP: /dev/ppp is missing or the module cannot be loaded.
+constexpr std::array<std::string_view, 3> kNoKernelPpp = {
+    "lacks kernel support for PPP", "/dev/ppp: No such file", "Couldn't open the /dev/ppp device"};
+
+constexpr std::string_view kJoinDip =
+    "Only members of the dip group may run pppd: an administrator adds you with \"adduser "
+    "USER dip\", then log out and in again.";
 
 }  // namespace
 
@@ -52,6 +65,37 @@ bool PingGotReply(std::string_view output) {
     if (ContainsAny(output, kNoReply)) return false;
     if (const auto status = RecordedExitStatus(output)) return *status == 0;
     return ContainsAny(output, kAnswer);
+}
+
+std::string DialInterface(std::string_view output) {
+    static constexpr std::string_view kUsing = "Using interface ";
+    const auto at = output.find(kUsing);
+    if (at == std::string_view::npos) return {};
+    std::string name;
+    for (const char c : output.substr(at + kUsing.size())) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
+        if (!allowed) break;
+        name += c;
+    }
+    // An interface name is at most 15 bytes; one that starts with "-" would be an option of ping.
+    if (name.empty() || name.size() > 15 || name.front() == '-') return {};
+    return name;
+}
+
+std::string DialFailureReason(CommandEnd end, int error_number, std::string_view output) {
+    if (end == CommandEnd::kNotStarted) {
+        if (error_number == EACCES) return std::string(kJoinDip);
+        return "The dial-up command (pppd) was not found: install the ppp package.";
+    }
+    if (ContainsAny(output, kNotAllowed)) return std::string(kJoinDip);
+    if (ContainsAny(output, kNoKernelPpp)) {
+        return "This system has no kernel support for PPP (/dev/ppp is missing): an "
+               "administrator loads it with \"modprobe ppp_generic\".";
+    }
+    if (end == CommandEnd::kStopped) return "The dial-up was stopped.";
+    if (end == CommandEnd::kTimedOut) return "The dial-up did not end in time and was stopped.";
+    return {};
 }
 
 bool HangupSucceeded(std::string_view output) {

@@ -5,9 +5,10 @@
 
 namespace modemdiag {
 
-// A host name of the RFC 1123 shape (labels of letters, digits and inner hyphens, joined by
-// dots), or an IPv4 or IPv6 literal. Nothing else reaches ping: not an empty text, and not a
-// text that ping would read as an option.
+// Any text that ping takes for an address: host names of any shape (an underscore, an
+// internationalised name) are real hosts and are pinged, and the resolver judges them. Refused
+// are only the empty text, a text that ping would read as an option, and one holding a control
+// character.
 bool IsPingAddress(std::string_view address);
 
 }  // namespace modemdiag

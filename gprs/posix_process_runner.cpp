@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "gprs/command_stop.h"
 #include "gprs/posix_process_support.h"
 
 extern char** environ;
@@ -40,33 +41,35 @@ bool HasEnded(pid_t pid) {
     return info.si_pid == pid;
 }
 
-// Output and exit, each watched until it has come or `deadline` has passed; true when both came.
-bool Collect(pid_t pid, int read_end, Clock::time_point deadline, bool& output_ended,
-             std::string& output) {
+enum class Wait { kBoth, kDeadline, kStopped };
+
+// Output and exit, each watched until it has come, `deadline` has passed or a stop has been
+// requested (when `stoppable`).
+Wait Collect(pid_t pid, int read_end, Clock::time_point deadline, bool stoppable,
+             bool& output_ended, std::string& output) {
     char buffer[256];
+    const int stop_fd = stoppable ? CommandStopDescriptor() : -1;
     bool ended = HasEnded(pid);
     while (!(output_ended && ended)) {
+        if (stoppable && CommandStopRequested()) return Wait::kStopped;
         const auto wait_limit = ended ? std::chrono::milliseconds::max() : kExitCheck;
         const int wait_ms = MillisUntil(deadline, wait_limit);
-        if (output_ended) {
-            ::poll(nullptr, 0, wait_ms);
-        } else {
-            pollfd watch{read_end, POLLIN, 0};
-            const int ready = ::poll(&watch, 1, wait_ms);
-            if (ready < 0 && errno != EINTR) output_ended = true;
-            if (ready > 0) {
-                const ssize_t got = ::read(read_end, buffer, sizeof buffer);
-                if (got > 0) {
-                    output.append(buffer, static_cast<std::size_t>(got));
-                } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-                    output_ended = true;
-                }
+        // A closed output is watched no more: poll skips a negative descriptor.
+        pollfd watch[2] = {{output_ended ? -1 : read_end, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+        const int ready = ::poll(watch, 2, wait_ms);
+        if (ready < 0 && errno != EINTR) output_ended = true;
+        if (ready > 0 && !output_ended && watch[0].revents != 0) {
+            const ssize_t got = ::read(read_end, buffer, sizeof buffer);
+            if (got > 0) {
+                output.append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                output_ended = true;
             }
         }
         if (!ended) ended = HasEnded(pid);
-        if (!(output_ended && ended) && Clock::now() >= deadline) return false;
+        if (!(output_ended && ended) && Clock::now() >= deadline) return Wait::kDeadline;
     }
-    return true;
+    return Wait::kBoth;
 }
 
 // Whatever is already in the pipe, without waiting for more.
@@ -133,10 +136,11 @@ CommandResult PosixProcessRunner::Run(const CommandArgs& args, std::chrono::mill
         result.error_number = errno;
         return result;
     }
+    int not_found = ENOENT;
     const std::optional<std::string> program =
-        args.empty() ? std::nullopt : posix::FindProgram(args.front());
+        args.empty() ? std::nullopt : posix::FindProgram(args.front(), &not_found);
     if (!program) {
-        result.error_number = ENOENT;
+        result.error_number = not_found;
         return result;
     }
     pid_t pid = -1;
@@ -147,17 +151,20 @@ CommandResult PosixProcessRunner::Run(const CommandArgs& args, std::chrono::mill
     write_end.Reset();  // the pipe ends when the last of the command's copies is closed
 
     bool output_ended = false;
-    const bool finished =
-        Collect(pid, read_end.Get(), Clock::now() + bound, output_ended, result.output);
-    if (!finished) {
+    const Wait wait =
+        Collect(pid, read_end.Get(), Clock::now() + bound, true, output_ended, result.output);
+    if (wait != Wait::kBoth) {
         Signal(pid, SIGTERM);
-        Collect(pid, read_end.Get(), Clock::now() + term_grace_, output_ended, result.output);
+        Collect(pid, read_end.Get(), Clock::now() + term_grace_, false, output_ended,
+                result.output);
         Signal(pid, SIGKILL);  // also whatever it started that outlived it in its group
         if (!output_ended) Drain(read_end.Get(), result.output);
     }
     const std::optional<int> status = Reap(pid);
-    if (!finished) {
+    if (wait == Wait::kDeadline) {
         result.end = CommandEnd::kTimedOut;
+    } else if (wait == Wait::kStopped) {
+        result.end = CommandEnd::kStopped;
     } else if (status && WIFEXITED(*status)) {
         result.end = CommandEnd::kExited;
         result.exit_code = WEXITSTATUS(*status);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "gprs/command_stop.h"
 #include "gprs/process_runner.h"
 
 namespace modemdiag {
@@ -13,6 +14,8 @@ public:
     // SIGKILL ends it.
     explicit PosixProcessRunner(std::chrono::milliseconds term_grace = std::chrono::seconds{2})
         : term_grace_(term_grace) {}
+    // The commands started in the background end with the program that started them.
+    ~PosixProcessRunner() override { EndStartedCommands(); }
 
     CommandResult Run(const CommandArgs& args, std::chrono::milliseconds bound) override;
     StartResult Start(const CommandArgs& args, const std::string& output_path) override;

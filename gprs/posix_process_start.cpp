@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "gprs/command_stop.h"
 #include "gprs/posix_process_runner.h"
 #include "gprs/posix_process_support.h"
 
@@ -95,6 +96,15 @@ void WriteExitLine(int output, int status) {
     if (command == 0) RunCommand(program, argv, output, report, open_max);
     ::close(report);
     CloseAllBut(output, open_max);
+    // The program's own output is no business of the watcher: a caller reading the program's
+    // output to its end must not wait for a ping it never sees.
+    const int nothing = ::open("/dev/null", O_RDWR);
+    if (nothing >= 0) {
+        for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+            if (fd != nothing) ::dup2(nothing, fd);
+        }
+        if (nothing > STDERR_FILENO) ::close(nothing);
+    }
     int status = 0;
     while (::waitpid(command, &status, 0) < 0) {
         if (errno != EINTR) ::_exit(0);
@@ -111,9 +121,10 @@ StartResult PosixProcessRunner::Start(const CommandArgs& args, const std::string
     if (::unlink(output_path.c_str()) != 0 && errno != ENOENT) {
         return {StartFailure::kOutputFile, errno};
     }
+    int not_found = ENOENT;
     const std::optional<std::string> program =
-        args.empty() ? std::nullopt : posix::FindProgram(args.front());
-    if (!program) return {StartFailure::kNotStarted, ENOENT};
+        args.empty() ? std::nullopt : posix::FindProgram(args.front(), &not_found);
+    if (!program) return {StartFailure::kNotStarted, not_found};
     UniqueFd report_read, report_write;
     if (!posix::MakePipe(report_read, report_write)) return {StartFailure::kNotStarted, errno};
     UniqueFd output(
@@ -136,6 +147,10 @@ StartResult PosixProcessRunner::Start(const CommandArgs& args, const std::string
         return {StartFailure::kNotStarted, error};
     }
     if (launcher == 0) {
+        // A group of its own for the watcher and the command, named by this launcher's id, so
+        // that both can be ended together when the run stops; the id stays the group's while a
+        // member lives.
+        ::setpgid(0, 0);
         DefaultSignals();
         const pid_t watcher = ::fork();
         if (watcher < 0) ReportAndExit(report_write.Get(), errno);
@@ -143,6 +158,8 @@ StartResult PosixProcessRunner::Start(const CommandArgs& args, const std::string
             Watch(program->c_str(), argv.data(), output.Get(), report_write.Get(), open_max);
         ::_exit(0);
     }
+    ::setpgid(launcher, launcher);  // whichever of the two comes first makes the group
+    RememberStartedGroup(launcher);
     report_write.Reset();
     output.Reset();
     while (::waitpid(launcher, nullptr, 0) < 0 && errno == EINTR) {

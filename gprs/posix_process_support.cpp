@@ -30,10 +30,11 @@ void UniqueFd::Reset() {
 }
 
 namespace {
-bool IsExecutableFile(const std::string& path) {
+// Executable: 0. A file that is there but may not be run by this user: EACCES. Otherwise ENOENT.
+int ExecutableFile(const std::string& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return ENOENT;
+    return ::access(path.c_str(), X_OK) == 0 ? 0 : EACCES;
 }
 
 // Moves `fd` to a close-on-exec descriptor of 3 or more.
@@ -46,23 +47,35 @@ bool AboveStandard(UniqueFd& fd) {
 }
 }  // namespace
 
-std::optional<std::string> FindProgram(const std::string& program) {
-    if (program.empty()) return std::nullopt;
-    if (program.find('/') != std::string::npos) {
-        if (IsExecutableFile(program)) return program;
+std::optional<std::string> FindProgram(const std::string& program, int* error) {
+    int seen = ENOENT;
+    const auto found = [&](const std::string& path) {
+        const int result = ExecutableFile(path);
+        if (result == EACCES) seen = EACCES;
+        return result == 0;
+    };
+    const auto fail = [&]() -> std::optional<std::string> {
+        if (error != nullptr) *error = seen;
         return std::nullopt;
+    };
+    if (program.empty()) return fail();
+    if (program.find('/') != std::string::npos) {
+        if (found(program)) return program;
+        return fail();
     }
     const char* path_variable = std::getenv("PATH");
-    std::string_view search =
-        path_variable != nullptr ? path_variable : "/usr/local/bin:/usr/bin:/bin";
+    std::string search = path_variable != nullptr ? path_variable : "/usr/local/bin:/usr/bin:/bin";
+    // pppd and poff live in the system folders, which an ordinary user's PATH lacks.
+    search += ":/usr/sbin:/sbin";
+    std::string_view rest = search;
     while (true) {
-        const auto colon = search.find(':');
-        std::string folder(search.substr(0, colon));
+        const auto colon = rest.find(':');
+        std::string folder(rest.substr(0, colon));
         if (folder.empty()) folder = ".";  // an empty entry is the current folder
         const std::string candidate = folder + "/" + program;
-        if (IsExecutableFile(candidate)) return candidate;
-        if (colon == std::string_view::npos) return std::nullopt;
-        search.remove_prefix(colon + 1);
+        if (found(candidate)) return candidate;
+        if (colon == std::string_view::npos) return fail();
+        rest.remove_prefix(colon + 1);
     }
 }
 

@@ -30,8 +30,9 @@ private:
 };
 
 // The file that exec would run for `program`: a name with a slash as it is, any other name
-// searched along PATH. None when no executable regular file is found.
-std::optional<std::string> FindProgram(const std::string& program);
+// searched along PATH and then in /usr/sbin and /sbin. None when no executable regular file is
+// found; `error` then gets EACCES when a file was there that this user may not run, else ENOENT.
+std::optional<std::string> FindProgram(const std::string& program, int* error = nullptr);
 
 // Pointers into `args`, ending with the null exec needs; valid while `args` lives unchanged.
 std::vector<char*> ExecArgv(const CommandArgs& args);

@@ -16,6 +16,7 @@ enum class CommandEnd {
     kExited,      // ended by itself; the exit code says how
     kSignalled,   // ended by a signal that did not come from the runner, or its status is lost
     kTimedOut,    // still running at the time bound: ended by the runner, the output so far kept
+    kStopped,     // ended by the runner on a stop request, the output so far kept
     kPipeFailed,  // no pipe for its output: not started
     kNotStarted,  // the program cannot be found or run
 };

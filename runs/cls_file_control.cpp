@@ -149,10 +149,9 @@ std::string clsFileControl::ReadFile() {
 void clsFileControl::WriteFile(std::string_view sData) {
     if (file_ == nullptr) Fail(kErrBadFileNumber);
     if (mode_ != Mode::kAppend) Fail(kErrBadFileMode);
-    std::string line(sData);
-    line += "\r\n";
     // A log must be on disk when this returns: the program may be closed at any moment.
-    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
+    if (std::fwrite(sData.data(), 1, sData.size(), file_) != sData.size() ||
+        std::fwrite("\r\n", 1, 2, file_) != 2 || std::fflush(file_) != 0) {
         const int error = errno;
         std::clearerr(file_);
         Fail(WriteErrorNumber(error));

@@ -1,5 +1,6 @@
 // Start-up of the main window and the Start/Stop button of a test run.
-#include <filesystem>
+#include <sys/stat.h>
+
 #include <string>
 
 #include "engine/mod_test.h"
@@ -16,6 +17,8 @@ void modTest::ClearRunState(std::string ping_address) {
           &run.sPingOutput, &run.sErrorCodes, &run.sCmdLog[0], &run.sCmdLog[1]}) {
         text->clear();
     }
+    // Room for a run's traffic from the start: growing by doubling costs a copy each time.
+    for (std::string& log : run.sCmdLog) log.reserve(4096);
     run.iDcdPhase = 0;
     run.iCsqValue = 0;
     run.iPingPhase = 0;
@@ -51,8 +54,8 @@ void modTest::ClearResultPanel() {
 // operator's and stay.
 void modTest::DeleteStaleResultFiles() {
     for (const std::string* path : {&run.sGprsResultFile[1], &run.sGprsResultFile[2]}) {
-        std::error_code ignored;
-        if (std::filesystem::is_regular_file(*path, ignored)) {
+        struct stat info {};
+        if (::stat(path->c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
             Attempt([&] { run.FileCtl.DeleteFile(*path); });
         }
     }
@@ -108,25 +111,28 @@ std::string StartProblem(const frmMain& form) {
 }
 
 void modTest::btnTest_Click() {
-    if (const std::string problem = InputProblem(form); !problem.empty()) {
-        dialogs().Warning(problem);
-        return;
-    }
-    if (form.btnTest.Caption == "Start Test") {
-        // Typed text goes into command lines: nothing may end a line or start another.
-        if (const std::string problem = StartProblem(form); !problem.empty()) {
+    HandleEvent("the click on " + form.btnTest.Caption, [this] {
+        if (const std::string problem = InputProblem(form); !problem.empty()) {
             dialogs().Warning(problem);
             return;
         }
-        PrepareTestRun();
-    } else if (form.btnTest.Caption == "Stop Test") {
-        if (!dialogs().AskYesNo(BoxIcon::kWarning, "Stop the current testing?", kAppTitle)) return;
-        form.lblStatus.Caption = "Canceled by user ...";
-        ResetTestState();
-        WriteTestLog();
-        ntf.Show();
-        ntf.Unload();
-    }
+        if (form.btnTest.Caption == "Start Test") {
+            // Typed text goes into command lines: nothing may end a line or start another.
+            if (const std::string problem = StartProblem(form); !problem.empty()) {
+                dialogs().Warning(problem);
+                return;
+            }
+            PrepareTestRun();
+        } else if (form.btnTest.Caption == "Stop Test") {
+            if (!dialogs().AskYesNo(BoxIcon::kWarning, "Stop the current testing?", kAppTitle))
+                return;
+            form.lblStatus.Caption = "Canceled by user ...";
+            ResetTestState();
+            WriteTestLog();
+            ntf.Show();
+            ntf.Unload();
+        }
+    });
 }
 
 }  // namespace modemdiag

@@ -1,5 +1,6 @@
 // The test log: the report of a run, shown in the result window and written to LogTst.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "engine/mod_test.h"
@@ -12,8 +13,9 @@ namespace {
 const std::string kDashes(50, '-');
 constexpr std::string_view kCrLf = "\r\n";
 
-std::string SectionHeader(std::string_view title) {
-    return kDashes + "\r\n     " + std::string(title) + "\r\n" + kDashes + "\r\n";
+void AppendSectionHeader(std::string& text, std::string_view title) {
+    text.append(kDashes).append("\r\n     ").append(title).append("\r\n");
+    text.append(kDashes).append("\r\n");
 }
 
 std::string TwoDigits(int value) {
@@ -36,17 +38,20 @@ void modTest::WriteTestLog() {
 
     const LocalTime header_time = env_.clock.Now();
     std::string& report = run.sReport;
+    // Room for the whole report at once; the logs it ends with are the bulk of it.
+    report.reserve(report.size() + run.sCmdLog[0].size() + run.sGprsLog.size() +
+                   run.sCmdLog[1].size() + run.sErrorCodes.size() + 2048);
     report += std::to_string(header_time.year) + "-" + TwoDigits(header_time.month) + "-" +
               TwoDigits(header_time.day) + " " + TwoDigits(header_time.hour) + ":" +
               TwoDigits(header_time.minute) + ":" + TwoDigits(header_time.second) + "\r\n\r\n";
-    report += SectionHeader("Device Information");
-    const auto field = [&](const Label& label, const std::string& value) {
-        report += label.Caption + " " + value + "\r\n";
+    AppendSectionHeader(report, "Device Information");
+    const auto field = [&](const Label& label, std::string_view value) {
+        report.append(label.Caption).append(" ").append(value).append("\r\n");
     };
     field(form.lbl15, form.txtIMEI.Text);
     field(form.lbl16, form.txtFW.Text);
     field(form.lbl17, form.txtOP.Text);
-    report += "Signal: " + run.sCsqText + "\r\n\r";
+    report.append("Signal: ").append(run.sCsqText).append("\r\n\r");
     field(form.lbl9, TrimSpaces(form.txtCSD.Text));
     field(form.lbl10, TrimSpaces(form.txtAPN.Text));
     field(form.lbl11, TrimSpaces(form.txtUN.Text));
@@ -54,7 +59,7 @@ void modTest::WriteTestLog() {
     field(form.lbl12, TrimSpaces(form.txtPW.Text).empty() ? "" : "********");
     report += "\r\n\r\n";
 
-    report += SectionHeader("Test Result");
+    AppendSectionHeader(report, "Test Result");
     const Label* captions[] = {&form.lbl1, &form.lbl2, &form.lbl3, &form.lbl4,
                                &form.lbl5, &form.lbl6, &form.lbl7, &form.lbl8};
     const Label* results[] = {&form.lblAT,  &form.lblSIM, &form.lblReg,  &form.lblCSQ,
@@ -63,13 +68,16 @@ void modTest::WriteTestLog() {
     report += "\r\n\r\n";
     ReplaceAll(report, ": ...", ": Not tested");
 
-    report += SectionHeader("AT Commands Log");
-    run.sCmdLog[0] += "\r\n\r\n" + SectionHeader("GPRS Test Result");
-    run.sGprsLog += "\r\n\r\n" + SectionHeader("Modem Settings");
-    run.sCmdLog[1] += "\r\n\r\n" + SectionHeader("Error code");
+    AppendSectionHeader(report, "AT Commands Log");
+    AppendSectionHeader(run.sCmdLog[0].append("\r\n\r\n"), "GPRS Test Result");
+    AppendSectionHeader(run.sGprsLog.append("\r\n\r\n"), "Modem Settings");
+    AppendSectionHeader(run.sCmdLog[1].append("\r\n\r\n"), "Error code");
     const std::string codes = run.sErrorCodes;
     run.sErrorCodes += "\r\n\r\n---------- End ----------";
-    report += run.sCmdLog[0] + run.sGprsLog + run.sCmdLog[1] + run.sErrorCodes;
+    report.append(run.sCmdLog[0])
+        .append(run.sGprsLog)
+        .append(run.sCmdLog[1])
+        .append(run.sErrorCodes);
 
     const LocalTime name_time = env_.clock.Now();
     const std::string path = run.sLogDir + "Log_" + std::to_string(name_time.year) +
@@ -77,6 +85,8 @@ void modTest::WriteTestLog() {
                              TwoDigits(name_time.hour) + TwoDigits(name_time.minute) +
                              TwoDigits(name_time.second) + ".txt";
     std::string shown_path = path;
+    std::error_code ignored;
+    const bool existed = std::filesystem::exists(path, ignored);
     try {
         run.FileCtl.FilePath = path;
         run.FileCtl.OpenFileForAppend();
@@ -85,6 +95,8 @@ void modTest::WriteTestLog() {
     } catch (const ComponentError& error) {
         // A log that could not be written must not look written.
         Attempt([&] { run.FileCtl.CloseFile(); });
+        // A cut log must never be offered as a result: the part this run wrote goes again.
+        if (!existed) std::filesystem::remove(path, ignored);
         dialogs().Warning(ErrorBoxText(error));
         shown_path = "Not saved: " + path;
     }

@@ -2,21 +2,23 @@
 #include <string>
 
 #include "engine/mod_test.h"
+#include "engine/reply_search.h"
 
 namespace modemdiag {
 
 void modTest::OnCdComm() {
     if (MSComm1().CommEvent() != comEvReceive) return;
     std::string received;
-    if (!Attempt([&] { received = MSComm1().Input(); })) return;
+    // A failed read is skipped like any failed statement: the handler goes on with no text.
+    Attempt([&] { received = MSComm1().Input(); });
     clsStrControl& buffer = run.CdBuffer;
     buffer.Append(received);
     // The echo works at any moment, not only while the data step waits.
-    if (buffer.FindString("Testing") != 0) {
+    if (Found(buffer, "Testing")) {
         buffer.Flush();
         SendCd("Testing");
     }
-    if (IsWaiting(run.bBR1) && buffer.FindString("OK") != 0) {
+    if (IsWaiting(run.bBR1) && Found(buffer, "OK")) {
         Accept(run.bBR1);
         buffer.Flush();
         form.tmrTimeOut.SetEnabled(false);
@@ -30,6 +32,7 @@ void modTest::OnCdComm() {
         }
         RunStep("bAT");
     }
+    ForgetUnusableText(run.CdBuffer, CdUsableFrom(run.CdBuffer.View()));
 }
 
 void modTest::DcdTick() {
@@ -44,8 +47,9 @@ void modTest::DcdTick() {
         }
         ResetTestState();
         MarkFailure(form.lblCSD, "0051");
-        // The run goes on as after a failed call, rather than halting with no step waiting.
-        NextAfterDataCall();
+        // The run goes on as after a failed call, rather than halting with no step waiting; a
+        // call that may be up is ended first.
+        EndDataCall();
     } else if (run.iDcdPhase == 1) {
         if (carrier) {
             Accept(run.CsdConnect);
@@ -57,7 +61,7 @@ void modTest::DcdTick() {
             ResetTestState();
             MarkFailure(form.lblCSD, "0056");
             Fill(form.prgCSD);
-            NextAfterDataCall();
+            EndDataCall();  // connected, carrier or not: the next step needs command mode
         }
     }
 }

@@ -66,6 +66,7 @@ void CommControl::SetPortOpen(bool open) {
     if (!open) {
         line_.reset();
         pending_.clear();
+        lost_ = false;
         return;
     }
     if (line_) throw ComponentError(kErrPortInUse, "Port already open");
@@ -74,17 +75,23 @@ void CommControl::SetPortOpen(bool open) {
     if (driver == nullptr) throw ComponentError(kErrInvalidPort, "Invalid Port Number");
     line_ = driver->Open(device, line_settings_);
     pending_.clear();
+    lost_ = false;
     line_->on_ready_read = [this] { OnReadyRead(); };
+    line_->on_lost = [this] { OnLineLost(); };
 }
 
 void CommControl::Output(std::string_view text) {
-    if (!line_) throw ComponentError(kErrDeviceNotOpen, "device not open");
+    if (!line_ || lost_) throw ComponentError(kErrDeviceNotOpen, "device not open");
     line_->Write(text);
 }
 
 std::string CommControl::Input() {
     if (!line_) throw ComponentError(kErrDeviceNotOpen, "device not open");
-    pending_ += line_->ReadAll();
+    if (pending_.empty()) {
+        pending_ = line_->ReadAll();  // taken over whole, not copied
+    } else {
+        pending_ += line_->ReadAll();
+    }
     if (input_len_ <= 0 || static_cast<std::size_t>(input_len_) >= pending_.size()) {
         return std::exchange(pending_, {});
     }
@@ -102,6 +109,12 @@ void CommControl::OnReadyRead() {
     if (threshold_ <= 0) return;
     event_ = comEvReceive;
     if (OnComm) OnComm();
+}
+
+void CommControl::OnLineLost() {
+    if (lost_) return;
+    lost_ = true;
+    if (OnLost) OnLost();
 }
 
 }  // namespace modemdiag

@@ -48,6 +48,7 @@ public:
 
 private:
     void OnReadyRead();
+    void OnLineLost();
 
     const PortMap& ports_;
     const DriverSet& drivers_;
@@ -59,6 +60,7 @@ private:
     std::int16_t event_ = 0;
     std::string pending_;  // read from the line, not yet taken by Input
     std::unique_ptr<SerialLine> line_;
+    bool lost_ = false;  // the open line's device has gone away
 };
 
 // Parses "115200,N,8,1"; false for any text that names no valid rate or framing.

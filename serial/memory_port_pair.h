@@ -3,12 +3,15 @@
 // write, so handlers never nest, as on the real event thread.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/event_loop.h"
 #include "serial/serial_line.h"
@@ -17,8 +20,8 @@ namespace modemdiag {
 
 class MemoryPortPair {
 public:
-    explicit MemoryPortPair(EventLoop& loop) : loop_(loop), alive_(std::make_shared<bool>(true)) {}
-    ~MemoryPortPair() { *alive_ = false; }
+    explicit MemoryPortPair(EventLoop& loop);
+    ~MemoryPortPair();
     MemoryPortPair(const MemoryPortPair&) = delete;
     MemoryPortPair& operator=(const MemoryPortPair&) = delete;
 
@@ -28,6 +31,9 @@ public:
     std::function<void()> on_program_open_changed;      // the program opened or closed its end
     // Sees every write of the program as it is made, with its time, for transcripts.
     std::function<void(std::string_view, Millis)> on_program_write;
+    // The modem's device goes away, as a USB modem unplugged: the program's open end learns it
+    // in a posted event, and the device cannot be opened again.
+    void Lose();
     void SetCarrier(bool on) { carrier_ = on; }
     bool Carrier() const { return carrier_; }
     bool ProgramOpen() const { return program_end_ != nullptr; }
@@ -39,12 +45,25 @@ public:
 
 private:
     class ProgramEnd;
-    void Deliver(std::string bytes);
+    // What one end wrote and the other has not yet received, oldest first; each write is one
+    // receive event. Delivered strings are kept for later writes, with their room.
+    struct InFlight {
+        std::deque<std::string> chunks;
+        std::vector<std::string> spare;
+        void Push(std::string_view bytes);
+        std::string Pop();
+    };
+    static void DeliverToProgram(std::uint64_t serial);
+    static void DeliverToModem(std::uint64_t serial);
 
     EventLoop& loop_;
+    std::uint64_t serial_;  // names the pair to its posted events, which may outlive it
     std::shared_ptr<bool> alive_;
+    InFlight to_program_;
+    InFlight to_modem_;
     ProgramEnd* program_end_ = nullptr;
     bool carrier_ = false;
+    bool lost_ = false;
 };
 
 // Opens "sim:NAME" devices on the pairs registered under those names.

@@ -36,6 +36,8 @@ public:
     virtual std::int16_t CommEvent() const = 0;
     virtual bool CDHolding() const = 0;
     std::function<void()> OnComm;
+    // The device behind an open port has gone away; writes to the port fail from now on.
+    std::function<void()> OnLost;
 };
 
 }  // namespace modemdiag

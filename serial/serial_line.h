@@ -22,6 +22,10 @@ public:
     virtual bool CarrierDetect() const = 0;
     // Raised on the loop thread when bytes have arrived; never from inside Write.
     std::function<void()> on_ready_read;
+    // Raised on the loop thread, once, when the device has gone away (an error or the end of
+    // its input, as when a USB modem is unplugged): the line reads nothing more and its writes
+    // fail. Never from inside Write.
+    std::function<void()> on_lost;
 };
 
 // Opens devices by name. Throws ComponentError: 8002 when the device does not exist (or has no

@@ -46,7 +46,7 @@ inline constexpr int kCmeUnknown = 100;
 struct Execution {
     ModemState& state;
     const Scenario& scenario;
-    std::vector<std::string> lines;           // information text, one entry per line
+    std::vector<std::string>& lines;          // information text, one entry per line
     std::function<void()> after_ok;           // runs once the final result has gone out
     std::string prompt_for;                   // AT+CMGS: the destination the text will go to
     std::function<void()> start_search;       // AT+COPS=0 and a PIN entered: look for the network

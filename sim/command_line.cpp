@@ -35,7 +35,9 @@ std::string TakeDigits(const std::string& text, std::size_t* at) {
 }  // namespace
 
 bool ParseCommandLine(const std::string& body, std::vector<Command>* commands) {
-    const std::string text = WithoutSpaces(body);
+    std::string unspaced;
+    const std::string& text =
+        body.find(' ') == std::string::npos ? body : (unspaced = WithoutSpaces(body));
     std::size_t at = 0;
     while (at < text.size()) {
         const char c = text[at];

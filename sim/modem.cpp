@@ -1,6 +1,7 @@
 #include "sim/modem.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -17,6 +18,9 @@ constexpr char kCtrlZ = 26;
 constexpr char kEscape = 27;
 constexpr char kBackspace = 8;
 constexpr Millis kSubmitTime{1500};  // the network's acknowledgement of a sent message
+constexpr std::size_t kSpareTexts = 8;
+constexpr std::size_t kTextRoom = 512;
+constexpr std::size_t kStartingTexts = 3;
 
 bool Registered(int stat) { return stat == kRegHome || stat == kRegRoaming; }
 
@@ -34,22 +38,32 @@ int TargetStat(Registration registration) {
     return kNotRegistered;
 }
 
-std::string Escaped(const std::string& bytes) {
-    std::string text;
-    for (unsigned char c : bytes) {
+// Appends the bytes as printable text: line ends and other controls as escapes.
+void AppendEscaped(std::string& text, const std::string& bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const unsigned char c : bytes) {
         if (c == '\r') {
             text += "\\r";
         } else if (c == '\n') {
             text += "\\n";
         } else if (c < 32 || c > 126) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            text += hex;
+            const char escape[] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+            text.append(escape, sizeof escape);
         } else {
             text += static_cast<char>(c);
         }
     }
-    return text;
+}
+
+// Appends "[     120 ms] " with the time right-aligned in eight places, as wide as it needs.
+void AppendStamp(std::string& text, Millis now) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, now.count()).ptr;
+    const auto width = static_cast<std::size_t>(end - digits);
+    text += '[';
+    if (width < 8) text.append(8 - width, ' ');
+    text.append(digits, width);
+    text += " ms] ";
 }
 }  // namespace
 
@@ -80,19 +94,33 @@ Modem::~Modem() {
 
 void Modem::Start() {
     random_.seed(scenario_.seed);
-    transcript_ = "seed " + std::to_string(scenario_.seed) + "\n";
     state_.sim = scenario_.sim;
     state_.rate = scenario_.rate;
     // Powered on long ago: with a usable SIM it has already found its network.
     if (state_.sim == SimState::kReady) state_.reg_stat = TargetStat(scenario_.registration);
     output_timer_ = loop_.CreateTimer([this] { Flush(); });
+    spare_text_.reserve(kSpareTexts);
+    output_.reserve(kSpareTexts);
+    // Room for the first replies, made with the modem rather than during its first run.
+    for (std::size_t i = 0; i < kStartingTexts; ++i) {
+        spare_text_.emplace_back();
+        spare_text_.back().reserve(kTextRoom);
+    }
     UpdateCarrier();
     if (network_) network_->Attach(scenario_.own_number, *this);
     line_.SetReceiver([this](std::string bytes) { OnReceive(std::move(bytes)); });
     if (scenario_.garbage_bursts && !scenario_.silent) ScheduleNoise();
 }
 
-std::string Modem::Transcript() const { return transcript_; }
+std::string Modem::Transcript() const {
+    return "seed " + std::to_string(scenario_.seed) + "\n" + transcript_;
+}
+
+void Modem::KeepTranscript() { keep_transcript_ = true; }
+
+void Modem::EchoTranscript(std::function<void(std::string_view line)> to) {
+    echo_transcript_ = std::move(to);
+}
 
 void Modem::OnReceive(std::string bytes) {
     Log("<<", bytes);
@@ -114,14 +142,14 @@ void Modem::OnReceive(std::string bytes) {
     while (at < bytes.size() && mode_ != Mode::kData) {
         const std::size_t cr = bytes.find('\r', at);
         const std::size_t end = cr == std::string::npos ? bytes.size() : cr + 1;
-        TakeCommandBytes(bytes.substr(at, end - at));
+        TakeCommandBytes(std::string_view(bytes).substr(at, end - at));
         at = end;
     }
     if (at < bytes.size()) TakeData(bytes.substr(at));
 }
 
-void Modem::TakeCommandBytes(const std::string& bytes) {
-    if (state_.active.echo) Send(bytes, Millis{0});
+void Modem::TakeCommandBytes(std::string_view bytes) {
+    if (state_.active.echo) Send(std::move(SpareText().assign(bytes)), Millis{0});
     for (char c : bytes) {
         if (mode_ == Mode::kMessageText) {
             TakeMessageByte(c);
@@ -133,7 +161,10 @@ void Modem::TakeCommandBytes(const std::string& bytes) {
 
 void Modem::TakeCommandByte(char c) {
     if (c == '\r') {
-        RunLine(std::exchange(line_buffer_, {}));
+        // Both lines keep their room: the next command line is typed into it again.
+        line_ready_.swap(line_buffer_);
+        line_buffer_.clear();
+        RunLine(line_ready_);
     } else if (c == kBackspace) {
         if (!line_buffer_.empty()) line_buffer_.pop_back();
     } else if (c != '\n' && line_buffer_.size() < kLineLimit) {
@@ -168,7 +199,7 @@ void Modem::RunLine(const std::string& line) {
     // Whatever comes before "AT" is noise; a line without it is no command and gets no answer.
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
         if ((line[i] | 0x20) == 'a' && (line[i + 1] | 0x20) == 't') {
-            state_.last_line = line.substr(i + 2);
+            state_.last_line.assign(line, i + 2);
             Execute(state_.last_line);
             return;
         }
@@ -176,9 +207,10 @@ void Modem::RunLine(const std::string& line) {
 }
 
 void Modem::Execute(const std::string& body) {
-    std::vector<Command> commands;
+    std::vector<Command>& commands = parsed_;  // a line never runs inside another
+    commands.clear();
     std::vector<std::function<void()>> after_ok;
-    std::string reply;
+    std::string reply = SpareText();
     Outcome outcome = Outcome::Ok();
     if (!ParseCommandLine(body, &commands)) outcome = Outcome::Cme(kCmeUnknown);
     for (const Command& command : commands) {
@@ -188,7 +220,8 @@ void Modem::Execute(const std::string& body) {
             outcome = Outcome::Cme(kCmeUnknown);
             break;
         }
-        Execution ex{state_, scenario_};
+        lines_.clear();  // the room stays for the next command's lines
+        Execution ex{state_, scenario_, lines_};
         ex.start_search = [this] { StartSearch(); };
         ex.drop_registration = [this] { DropRegistration(); };
         ex.clock_text = [this] { return ClockText(); };
@@ -199,8 +232,8 @@ void Modem::Execute(const std::string& body) {
         executing_ = true;
         outcome = handler->second(ex, command);
         executing_ = false;
-        reply += InformationText(ex.lines, state_.active);
-        if (ex.after_ok) after_ok.push_back(ex.after_ok);
+        AppendInformationText(reply, ex.lines, state_.active);
+        if (ex.after_ok) after_ok.push_back(std::move(ex.after_ok));
         if (outcome.kind == Outcome::kPrompt) {
             // The rest of the line is not run: the message text comes next.
             message_to_ = ex.prompt_for;
@@ -214,9 +247,11 @@ void Modem::Execute(const std::string& body) {
     }
     if (outcome.kind != Outcome::kOk) after_ok.clear();
     reply += FinalResult(outcome, state_.active);
-    UpdateCarrier();                            // &C may have changed
-    if (!reply.empty() || !after_ok.empty()) {  // a call command reports later
-        Send(reply, scenario_.latency, [after_ok] {
+    UpdateCarrier();  // &C may have changed
+    if (after_ok.empty()) {
+        if (!reply.empty()) Send(std::move(reply), scenario_.latency);
+    } else {  // a call command reports later
+        Send(std::move(reply), scenario_.latency, [after_ok = std::move(after_ok)] {
             for (const auto& action : after_ok) action();
         });
     }
@@ -226,9 +261,10 @@ void Modem::Execute(const std::string& body) {
 void Modem::SubmitMessage() {
     const int reference = state_.next_message_reference;
     state_.next_message_reference = reference % 255 + 1;
-    Send(InformationText({"+CMGS: " + std::to_string(reference)}, state_.active) +
-             FinalResult(Outcome::Ok(), state_.active),
-         kSubmitTime);
+    lines_.assign(1, "+CMGS: " + std::to_string(reference));
+    std::string reply = SpareText();
+    AppendInformationText(reply, lines_, state_.active);
+    Send(std::move(reply.append(FinalResult(Outcome::Ok(), state_.active))), kSubmitTime);
     if (message_pdu_ || scenario_.sms_lost) return;
     if (!SameNumber(message_to_, scenario_.own_number)) return;
     After(scenario_.sms_delay, [this, text = message_text_] { Deliver(text); });
@@ -239,8 +275,10 @@ void Modem::Deliver(const std::string& text) {
     const int mode = state_.active.cnmi[0];
     const int mt = state_.active.cnmi[1];
     if (mode == 0 || (mt != 2 && mt != 3) || state_.active.cmgf != 1) return;
-    std::string header = "+CMT: \"" + scenario_.own_number + "\",,\"" + ClockText() + "\"";
-    Send((state_.active.verbose ? "\r\n" : "") + header + "\r\n" + text + "\r\n", Millis{0});
+    std::string report = SpareText();
+    if (state_.active.verbose) report += "\r\n";
+    report.append("+CMT: \"").append(scenario_.own_number).append("\",,\"").append(ClockText());
+    Send(std::move(report.append("\"\r\n").append(text).append("\r\n")), Millis{0});
 }
 
 void Modem::StartSearch() {
@@ -286,7 +324,8 @@ void Modem::ScheduleNoise() {
 
 void Modem::Send(std::string bytes, Millis delay, std::function<void()> then) {
     if (scenario_.silent) return;
-    std::vector<std::string> pieces;
+    const bool idle = OutputEmpty();
+    Millis due = std::max(loop_.Now() + delay, last_due_);
     if (scenario_.split_replies && bytes.size() > 1) {
         std::uniform_int_distribution<std::size_t> cut(1, bytes.size() - 1);
         std::vector<std::size_t> cuts;
@@ -295,42 +334,64 @@ void Modem::Send(std::string bytes, Millis delay, std::function<void()> then) {
         std::sort(cuts.begin(), cuts.end());
         cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
         std::size_t from = 0;
-        for (std::size_t at : cuts) {
-            pieces.push_back(bytes.substr(from, at - from));
+        for (const std::size_t at : cuts) {
+            output_.push_back({due, bytes.substr(from, at - from), nullptr});
+            due += Millis{std::uniform_int_distribution<int>(1, 20)(random_)};
             from = at;
         }
-        pieces.push_back(bytes.substr(from));
-    } else {
-        pieces.push_back(std::move(bytes));
+        bytes.erase(0, from);
     }
-    const bool idle = output_.empty();
-    Millis due = std::max(loop_.Now() + delay, last_due_);
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) due += Millis{std::uniform_int_distribution<int>(1, 20)(random_)};
-        output_.push_back({due, std::move(pieces[i]), i + 1 == pieces.size() ? then : nullptr});
-    }
+    output_.push_back({due, std::move(bytes), std::move(then)});
     last_due_ = due;
     if (idle) {
-        output_timer_->SetInterval(std::max(output_.front().due - loop_.Now(), Millis{0}));
+        output_timer_->SetInterval(std::max(output_[output_head_].due - loop_.Now(), Millis{0}));
         output_timer_->SetEnabled(true);
     }
 }
 
 void Modem::Flush() {
     output_timer_->SetEnabled(false);
-    while (!output_.empty() && output_.front().due <= loop_.Now()) {
-        Pending next = std::move(output_.front());
-        output_.pop_front();
+    while (!OutputEmpty() && output_[output_head_].due <= loop_.Now()) {
+        Pending next = std::move(output_[output_head_]);
+        PopOutput();
         // A line rate the program does not share turns every byte into noise on its side.
         if (RateMismatch()) next.bytes = Garbage(next.bytes.size());
         Log(">>", next.bytes);
         line_.Write(next.bytes);
+        if (spare_text_.size() < kSpareTexts) {
+            next.bytes.clear();
+            spare_text_.push_back(std::move(next.bytes));
+        }
         if (next.then) next.then();
     }
-    if (!output_.empty()) {
-        output_timer_->SetInterval(std::max(output_.front().due - loop_.Now(), Millis{0}));
+    if (!OutputEmpty()) {
+        output_timer_->SetInterval(std::max(output_[output_head_].due - loop_.Now(), Millis{0}));
         output_timer_->SetEnabled(true);
     }
+}
+
+void Modem::PopOutput() {
+    ++output_head_;
+    // Emptied, the queue starts again at the front and keeps its room; a queue that never runs
+    // dry drops what it has sent now and then.
+    if (output_head_ == output_.size()) {
+        output_.clear();
+        output_head_ = 0;
+    } else if (output_head_ >= 32 && output_head_ * 2 >= output_.size()) {
+        output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(output_head_));
+        output_head_ = 0;
+    }
+}
+
+std::string Modem::SpareText() {
+    if (spare_text_.empty()) {
+        std::string text;
+        text.reserve(kTextRoom);  // most replies fit: the string is reused without growing
+        return text;
+    }
+    std::string text = std::move(spare_text_.back());
+    spare_text_.pop_back();
+    return text;
 }
 
 void Modem::After(Millis delay, std::function<void()> action) {
@@ -364,10 +425,16 @@ std::string Modem::ClockText() const {
 }
 
 void Modem::Log(const char* direction, const std::string& bytes) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "[%8lld ms] %s ",
-                  static_cast<long long>(loop_.Now().count()), direction);
-    transcript_ += stamp + Escaped(bytes) + "\n";
+    if (!keep_transcript_ && !echo_transcript_) return;
+    // Written in place at the end of the kept transcript, or in a line reused for the echo.
+    std::string& text = keep_transcript_ ? transcript_ : echo_line_;
+    if (!keep_transcript_) text.clear();
+    const std::size_t start = text.size();
+    AppendStamp(text, loop_.Now());
+    text.append(direction).append(" ");
+    AppendEscaped(text, bytes);
+    text += '\n';
+    if (echo_transcript_) echo_transcript_(std::string_view(text).substr(start));
 }
 
 }  // namespace modemdiag::sim

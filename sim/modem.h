@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/event_loop.h"
@@ -42,8 +42,12 @@ public:
     const ModemState& State() const { return state_; }
     CallState Call() const { return call_; }
     bool InDataMode() const { return mode_ == Mode::kData; }
-    // What it received and sent, with virtual times and the seed, for failing tests.
+    // The seed and, once kept, what it received and sent with the loop's times, for failing
+    // tests. Nothing is written down unless asked: a run sends thousands of lines.
     std::string Transcript() const;
+    void KeepTranscript();
+    // Hands each transcript line, as it is written, to `to` (the terminal tool's --verbose).
+    void EchoTranscript(std::function<void(std::string_view line)> to);
 
 private:
     struct Pending {
@@ -55,7 +59,7 @@ private:
 
     void Start();
     void OnReceive(std::string bytes);
-    void TakeCommandBytes(const std::string& bytes);
+    void TakeCommandBytes(std::string_view bytes);
     void TakeCommandByte(char c);
     void TakeMessageByte(char c);
     void RunLine(const std::string& line);
@@ -86,6 +90,8 @@ private:
 
     void Send(std::string bytes, Millis delay, std::function<void()> then = {});
     void Flush();
+    // An empty string that may keep the room of one already sent: replies are built in it.
+    std::string SpareText();
     void After(Millis delay, std::function<void()> action);
     bool RateMismatch() const;
     std::string Garbage(std::size_t length);
@@ -100,19 +106,31 @@ private:
     std::mt19937 random_;
     Mode mode_ = Mode::kCommand;
     std::string line_buffer_;
+    std::string line_ready_;          // the line being run, its CR taken
+    std::vector<Command> parsed_;     // the commands of that line
+    std::vector<std::string> lines_;  // the information text of the command running
     std::string message_text_;
     std::string message_to_;
     bool message_pdu_ = false;
-    std::deque<Pending> output_;
+    // Replies waiting for their time, oldest (at output_head_) first.
+    bool OutputEmpty() const { return output_head_ == output_.size(); }
+    void PopOutput();
+    std::vector<Pending> output_;
+    std::size_t output_head_ = 0;
+    std::vector<std::string> spare_text_;
     Millis last_due_{0};
     std::unique_ptr<Timer> output_timer_;
     OneShots timers_;
     bool executing_ = false;
     std::string held_reports_;  // unsolicited codes raised while a line runs go after its result
+    bool keep_transcript_ = false;
     std::string transcript_;
+    std::function<void(std::string_view)> echo_transcript_;
+    std::string echo_line_;
 
     std::shared_ptr<Network> network_;
     CallState call_ = CallState::kIdle;
+    bool packet_session_ = false;  // the call is the packet-data session: no far modem
     std::uint64_t call_serial_ = 0;  // moves on when a call ends: its rings and give-up lapse
     std::string caller_;
     int rings_ = 0;

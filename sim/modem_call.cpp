@@ -21,10 +21,27 @@ std::string ClipLine(const std::string& number) {
     const char* type = !number.empty() && number.front() == '+' ? "145" : "129";
     return "+CLIP: \"" + number + "\"," + type;
 }
+
+// "*99#", or "*99***1#" for context 1: the packet-data session, which the network opens at once.
+bool IsPacketDataNumber(const std::string& number) {
+    return number.starts_with("*99") && number.ends_with("#");
+}
 }  // namespace
 
 Outcome Modem::Dial(const std::string& number) {
     if (call_ != CallState::kIdle) return Outcome::Cme(kCmeNotAllowed);
+    if (IsPacketDataNumber(number)) {
+        if (!OnTheNetwork(state_)) return Outcome::NoCarrier();
+        // A session with no far modem: the bytes of the link go nowhere, but the modem is in
+        // data mode, with its escape and hang-up, as in a call.
+        packet_session_ = true;
+        call_ = CallState::kOnline;
+        mode_ = Mode::kData;
+        pluses_ = 0;
+        last_from_terminal_ = loop_.Now();
+        UpdateCarrier();
+        return {Outcome::kConnect, 0};
+    }
     if (!network_ || !OnTheNetwork(state_) || !network_->Dial(*this, number))
         return Outcome::NoCarrier();
     call_ = CallState::kDialling;
@@ -61,7 +78,7 @@ Outcome Modem::HangUp() {
     // The faulty modem neither drops the call nor says anything.
     if (scenario_.hangup_ignored) return {Outcome::kPending, 0};
     if (call_ != CallState::kIdle) {
-        network_->HangUp(*this);
+        if (!packet_session_) network_->HangUp(*this);
         EndCall();
     }
     return Outcome::Ok();
@@ -89,6 +106,7 @@ void Modem::AbortCall() {
 
 void Modem::EndCall() {
     call_ = CallState::kIdle;
+    packet_session_ = false;
     ++call_serial_;
     ++escape_serial_;
     rings_ = 0;
@@ -99,7 +117,7 @@ void Modem::EndCall() {
 // Data mode: every byte goes into the call, "+" included; the escape is watched for on the way.
 void Modem::TakeData(const std::string& bytes) {
     for (char c : bytes) WatchForEscape(c);
-    if (!scenario_.data_lost) network_->Send(*this, bytes);
+    if (!scenario_.data_lost && !packet_session_) network_->Send(*this, bytes);
 }
 
 // Three "+" with a guard time of silence before and after them return to command mode.

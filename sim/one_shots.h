@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <list>
 #include <memory>
 #include <vector>
 
@@ -19,9 +18,16 @@ public:
     void After(Millis delay, std::function<void()> action);
 
 private:
+    // A timer with the action it runs; once run, it waits for the next action.
+    struct Shot {
+        std::unique_ptr<Timer> timer;
+        std::function<void()> action;
+    };
+    void Fire(Shot& shot);
+
     EventLoop& loop_;
-    std::list<std::unique_ptr<Timer>> armed_;
-    std::vector<std::unique_ptr<Timer>> spent_;  // a timer is not freed inside its own tick
+    std::vector<std::unique_ptr<Shot>> shots_;
+    std::vector<Shot*> idle_;
 };
 
 }  // namespace modemdiag::sim

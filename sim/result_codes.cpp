@@ -29,15 +29,28 @@ std::string Verbose(const std::map<int, const char*>& texts, int code) {
 }
 
 std::string Framed(const std::string& text, const Profile& profile) {
-    return profile.verbose ? "\r\n" + text + "\r\n" : text + "\r\n";
+    std::string framed;
+    framed.reserve(text.size() + 4);
+    if (profile.verbose) framed += "\r\n";
+    return framed.append(text).append("\r\n");
 }
 }  // namespace
 
 std::string InformationText(const std::vector<std::string>& lines, const Profile& profile) {
-    if (lines.empty()) return {};
     std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
-    return Framed(text, profile);
+    AppendInformationText(text, lines, profile);
+    return text;
+}
+
+void AppendInformationText(std::string& text, const std::vector<std::string>& lines,
+                           const Profile& profile) {
+    if (lines.empty()) return;
+    if (profile.verbose) text += "\r\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += "\r\n";
+        text += lines[i];
+    }
+    text += "\r\n";
 }
 
 std::string FinalResult(const Outcome& outcome, const Profile& profile) {

@@ -25,6 +25,7 @@ int Refuse(const std::string& error) {
 }  // namespace
 
 int RunGui(int argc, char** argv, Options options) {
+    PrepareScreenScaling();
     QApplication application(argc, argv);
     std::string error;
     QtDialogs dialogs;

@@ -22,6 +22,9 @@ struct Options {
     std::string apn, user, password, ping;
     bool demo = false;
     std::vector<std::string> faults;  // the simulated DUT's faults, with --demo
+    std::string json;                 // where the JSON report goes; "-": standard output
+    std::string junit;                // where the JUnit report goes
+    std::string replay;               // with --demo: a mailed log the simulated DUT plays back
     bool help = false;
     bool version = false;  // the window's command line only
 };

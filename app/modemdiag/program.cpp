@@ -4,7 +4,9 @@
 #include <QDir>
 #include <charconv>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "gprs/gprs_commands.h"
 #include "runs/program_home.h"
@@ -14,6 +16,15 @@
 namespace modemdiag::app {
 
 namespace {
+
+bool ReadFileBytes(const std::string& path, std::string* text) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    *text = bytes.str();
+    return !file.bad();
+}
 
 std::string EnvOr(const char* name, const std::string& fallback = {}) {
     const char* value = std::getenv(name);
@@ -42,6 +53,21 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
     drivers_.SetDefault(&serial_driver_);
     drivers_.SetSimulator(&sim_driver_);
 
+    if (!options.replay.empty()) {
+        if (!options.demo) {
+            *error = "--replay needs --demo: the log is played by the simulated modem";
+            return false;
+        }
+        std::string text;
+        if (!ReadFileBytes(options.replay, &text)) {
+            *error = "cannot read " + options.replay;
+            return false;
+        }
+        if (!sim::ReadReplayLog(text, &replay_script_, error)) {
+            *error = options.replay + " is " + *error;
+            return false;
+        }
+    }
     if (options.demo) {
         // Two simulated modems on one network: the DUT on COM1 and the CD on COM2.
         sim::Scenario dut_scenario;
@@ -60,8 +86,13 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
         }
         // The modems hold the network: it goes when the last of them does.
         const auto network = std::make_shared<sim::Network>(loop_);
-        sim_modems_.push_back(
-            std::make_unique<sim::Modem>(loop_, *sim_lines_[0], dut_scenario, network));
+        if (options.replay.empty()) {
+            sim_modems_.push_back(
+                std::make_unique<sim::Modem>(loop_, *sim_lines_[0], dut_scenario, network));
+        } else {
+            replay_modem_ =
+                std::make_unique<sim::ReplayModem>(loop_, *sim_lines_[0], replay_script_);
+        }
         sim_modems_.push_back(
             std::make_unique<sim::Modem>(loop_, *sim_lines_[1], cd_scenario, network));
         ports_.Set(1, "sim:dut");
@@ -76,7 +107,7 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
     // with stand-ins beside the program, unless the environment names other commands.
     const std::map<std::string, std::string> demo_commands = {
         {"MODEMDIAG_DIAL_CMD", shipped_.demo_dir + "/gprs-dial %ENTRY%"},
-        {"MODEMDIAG_PING_CMD", shipped_.demo_dir + "/gprs-ping %ADDR%"},
+        {"MODEMDIAG_PING_CMD", shipped_.demo_dir + "/gprs-ping -I %IFACE% %ADDR%"},
         {"MODEMDIAG_HANGUP_CMD", shipped_.demo_dir + "/gprs-hangup %ENTRY%"}};
     engine_->hooks.gprs_commands =
         GprsCommandsFromEnvironment([&](const char* name) -> const char* {
@@ -86,6 +117,11 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
             }
             return value;
         });
+    UseShippedDialEntry(engine_->hooks.gprs_commands, exe_dir);
+    // pppd dials on the DUT's device, whatever COM number the port map gives it.
+    engine_->hooks.gprs_commands.device_of_port = [this](int port) {
+        return ports_.DeviceFor(port);
+    };
     engine_->hooks.default_ping_host =
         EnvOr("MODEMDIAG_DEFAULT_PING_HOST", engine_->hooks.default_ping_host);
     engine_->InitMainForm();
@@ -101,6 +137,12 @@ bool Program::Preset(Options& options, std::string* error) {
     if (options.demo) {
         if (options.port.empty()) options.port = "COM1";
         if (options.cd_port.empty()) options.cd_port = "COM2";
+        // A replayed run types what the customer typed and ticks what the customer ticked.
+        if (!options.replay.empty()) {
+            if (!options.number) options.number = replay_script_.sim_number;
+            options.csd = options.csd || replay_script_.csd_tested;
+            options.gprs = options.gprs || replay_script_.gprs_tested;
+        }
         if (!options.number) options.number = kDemoNumber;
     }
     if (options.csd && options.cd_port.empty()) options.cd_port = "COM2";

@@ -17,6 +17,7 @@
 #include "serial/port_map.h"
 #include "serial/qt/qserialport_driver.h"
 #include "sim/modem.h"
+#include "sim/replay_modem.h"
 
 namespace modemdiag::app {
 
@@ -56,6 +57,8 @@ private:
     std::unique_ptr<CommControl> comm0_, comm1_;
     std::vector<std::unique_ptr<MemoryPortPair>> sim_lines_;
     std::vector<std::unique_ptr<sim::Modem>> sim_modems_;
+    std::unique_ptr<sim::ReplayModem> replay_modem_;  // the DUT, with --replay
+    sim::ReplayScript replay_script_;
     std::unique_ptr<modTest> engine_;
 };
 

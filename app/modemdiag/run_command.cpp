@@ -1,5 +1,7 @@
 #include "app/modemdiag/run_command.h"
 
+#include <unistd.h>
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -10,6 +12,10 @@
 #include "app/headless/stop_signals.h"
 #include "app/modemdiag/console_dialogs.h"
 #include "app/modemdiag/program.h"
+#include "app/modemdiag/report_live.h"
+#include "app/modemdiag/report_output.h"
+#include "app/modemdiag/report_run.h"
+#include "app_version.h"
 #include "runs/run_halted.h"
 
 namespace modemdiag::app {
@@ -63,6 +69,7 @@ int RunTestCommand(const std::vector<std::string>& args) {
     StopSignals stop_signals;
     Options options;
     if (const auto done = ParseCommandLine(Command::kRun, args, &options)) return *done;
+    ReportOutput reports(options);
     std::string error;
     ConsoleDialogs dialogs;
     Program program;
@@ -84,24 +91,64 @@ int RunTestCommand(const std::vector<std::string>& args) {
                 device.empty() ? "-" : device.c_str());
     std::fflush(stdout);
 
-    RunWatch watch(form, [](const RunEvent& event) { PrintRunEvent(stdout, event); });
+    const std::string started_at = LocalTimeNow();
+    StepClock step_clock;
+    step_clock.Start(program.loop().Now());
+    // On a terminal the steps stand still and fill in; into a pipe or file, one line per event.
+    const bool live = isatty(STDOUT_FILENO) == 1 && options.json != "-";
+    LiveDisplay display(form, stdout);
+    RunWatch watch(form, [&](const RunEvent& event) {
+        step_clock.Look(engine, program.loop().Now());
+        if (live) {
+            display.Draw();
+        } else {
+            PrintRunEvent(stdout, event);
+        }
+    });
+    // The bars move on the progress timer: the display looks again after each burst of events,
+    // for as long as the display lives.
+    QObject redraw;
+    if (live) {
+        QObject::connect(QAbstractEventDispatcher::instance(),
+                         &QAbstractEventDispatcher::aboutToBlock, &redraw, [&] { display.Draw(); });
+    }
     engine.btnTest_Click();
     if (!Running(form) && !outcome.log_written) {
         std::fprintf(stderr, "modemdiag run: %s\n", dialogs.last_text.c_str());
         return 3;
     }
     const bool stopped = WaitForTheEnd(engine, stop_signals);
+    step_clock.Look(engine, program.loop().Now());
+    if (live) display.Draw();
 
     RunEnd end = RunEndOf(form, watch);
     end.log_written = outcome.log_written;
     end.log_saved = outcome.log_written && outcome.log_path.rfind("Not saved", 0) != 0;
     end.stopped = stopped;
+
+    RunReport report = ReportOf(engine, step_clock);
+    report.version = kAppVersionText;
+    report.started = started_at;
+    report.ended = LocalTimeNow();
+    report.dut = {form.cmbPort[0].Text(), device};
+    if (form.chkCSD.Value == 1) {
+        report.cd = PortReport{form.cmbPort[1].Text(), program.DeviceOf(form.cmbPort[1].Text())};
+    }
+    report.exit_status = RunExitStatus(end);
     if (outcome.log_written) {
+        report.log_path = outcome.log_path;
+        std::fputs(DiagnosisLines(report.diagnoses).c_str(), stdout);
         std::printf("log: %s\n", outcome.log_path.c_str());
         if (options.demo) std::cout << "\n" << outcome.report << "\n";
+    } else {
+        std::fputs(DiagnosisLines({diagnosis::DiagnoseUnreachable()}).c_str(), stdout);
     }
+    std::cout.flush();
     std::fflush(stdout);
-    return RunExitStatus(end);
+    if (!reports.Write(report, &error)) {
+        std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
+    }
+    return report.exit_status;
 }
 
 }  // namespace modemdiag::app

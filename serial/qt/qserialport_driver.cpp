@@ -57,6 +57,8 @@ public:
     QSerialPortLine()
         : port_(std::make_unique<QSerialPort>()), alive_(std::make_shared<bool>(true)) {
         QObject::connect(port_.get(), &QSerialPort::readyRead, port_.get(), [this] { Arrived(); });
+        QObject::connect(port_.get(), &QSerialPort::errorOccurred, port_.get(),
+                         [this](QSerialPort::SerialPortError error) { Failed(error); });
     }
     ~QSerialPortLine() override {
         *alive_ = false;
@@ -108,7 +110,10 @@ public:
         }
     }
 
-    std::string ReadAll() override { return port_->readAll().toStdString(); }
+    std::string ReadAll() override {
+        if (!port_->isOpen()) return {};  // a lost device has nothing more to give
+        return port_->readAll().toStdString();
+    }
 
     // A pseudo-terminal has no modem lines: the query fails there and the carrier reads as absent.
     bool CarrierDetect() const override {
@@ -118,6 +123,30 @@ public:
     }
 
 private:
+    // A device that has gone away (a USB modem unplugged, the other end of a pseudo-terminal
+    // closed) reads as an error or as an end of input on every wake-up: the port is closed, so
+    // that the loop stops waking for it, and the component is told once.
+    void Failed(QSerialPort::SerialPortError error) {
+        if (lost_ || (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)) {
+            return;
+        }
+        lost_ = true;
+        // Closed once the port is out of its own signal; a line deleted meanwhile takes the call
+        // with it.
+        QMetaObject::invokeMethod(
+            port_.get(),
+            [this] {
+                port_->close();
+                // The handler may close this line, as a receive event may.
+                const std::shared_ptr<bool> alive = alive_;
+                const std::function<void()> handler = on_lost;
+                ++receiving_;
+                if (handler) handler();
+                if (*alive) --receiving_;
+            },
+            Qt::QueuedConnection);
+    }
+
     void Arrived() {
         // The handler may close this line (a receive event that reopens its link): it runs from a
         // copy, and nothing of the line is touched afterwards unless it is still there.
@@ -131,6 +160,7 @@ private:
     std::unique_ptr<QSerialPort> port_;
     std::shared_ptr<bool> alive_;
     int receiving_ = 0;
+    bool lost_ = false;
 };
 
 }  // namespace

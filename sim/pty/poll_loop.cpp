@@ -44,11 +44,12 @@ void PollLoop::RunFor(Millis span) {
 void PollLoop::RunOnce(Millis longest_wait) {
     Millis wait = longest_wait;
     if (Millis due{}; queue_.NextDue(&due)) wait = std::clamp(due - Now(), Millis{0}, wait);
-    std::vector<pollfd> fds;
+    std::vector<pollfd>& fds = fds_;  // kept with its room: the loop turns for every read
+    fds.clear();
     for (const auto& [fd, unused] : watches_) fds.push_back({fd, POLLIN, 0});
     const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
     if (ready > 0) {
-        for (const pollfd& p : fds) {
+        for (const pollfd p : fds) {  // a copy: a handler may watch another descriptor
             const auto it = watches_.find(p.fd);
             if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0 && it != watches_.end()) {
                 const auto handler = it->second;  // the handler may unwatch its descriptor

@@ -1,12 +1,15 @@
 // A real-time event loop on poll(): timers, posted events and readable descriptors, one thread.
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/event_loop.h"
 #include "engine/timer_queue.h"
@@ -39,6 +42,7 @@ private:
     std::chrono::steady_clock::time_point start_;
     TimerQueue queue_{[this] { return Now(); }};
     std::map<int, std::function<void()>> watches_;
+    std::vector<pollfd> fds_;
 };
 
 }  // namespace modemdiag::sim

@@ -23,6 +23,7 @@ protected:
     void Plug(sim::Scenario scenario = {}) {
         modem.reset();
         modem = std::make_unique<sim::Modem>(loop, dut_line, scenario);
+        modem->KeepTranscript();
     }
     void UserFile(const std::vector<std::string>& lines) {
         home.WriteLines("UDSet/UDSet.txt", lines);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -179,6 +181,69 @@ TEST(StrControlTest, FindsAReplyThatArrivedInPieces) {
     EXPECT_EQ(buffer.FindString("OK"), 1);
     buffer.Append("\r");
     EXPECT_EQ(buffer.StackData(), "OK\r");
+}
+
+// Searches start where the last search of the same text stopped, less its length: text split
+// across that mark is still found, and cuts and flushes move the mark with the text.
+TEST(StrControlTest, FindsTextSplitAcrossTheSearchedUpToMark) {
+    clsStrControl buffer;
+    buffer.Append("xx+CL");
+    EXPECT_EQ(buffer.FindString("+CLIP: 1"), 0);
+    buffer.Append("IP: ");
+    EXPECT_EQ(buffer.FindString("+CLIP: 1"), 0);
+    buffer.Append("1\r\n");
+    EXPECT_EQ(buffer.FindString("+CLIP: 1"), 3);
+    buffer.ShiftLeft(2);  // one character gone: the occurrence moves with the text
+    EXPECT_EQ(buffer.FindString("+CLIP: 1"), 2);
+    buffer.ShiftLeft(3);  // the occurrence is cut: the next one is looked for
+    EXPECT_EQ(buffer.FindString("+CLIP: 1"), 0);
+    buffer.Append("+CLIP: 1");
+    EXPECT_EQ(buffer.FindString("+CLIP: 1"), 10);
+    buffer.Flush();
+    buffer.Append("+CLIP: 1");
+    EXPECT_EQ(buffer.FindString("+CLIP: 1"), 1);
+}
+
+// Every search gives what a search of the whole text gives, whatever appends, cuts and
+// flushes came before: a seeded random walk over a small alphabet, with overlapping texts.
+TEST(StrControlTest, SearchesAgreeWithAWholeTextSearch) {
+    const std::vector<std::string> texts = {"OK",   "O", "KO", "OKO", "+C",     "+CMT:",
+                                            "AAAA", "A", "AB", "BA",  "ABABAB", "Zolv test message",
+                                            "\r"};
+    const std::string alphabet = "OKAB+CMT:\r";
+    std::uint32_t state = 12345;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    clsStrControl buffer;
+    std::string model;
+    for (int step = 0; step < 20000; ++step) {
+        const std::uint32_t op = next(100);
+        if (op < 55) {
+            std::string piece;
+            for (std::uint32_t n = next(6); n > 0; --n) piece += alphabet[next(alphabet.size())];
+            buffer.Append(piece);
+            model += piece;
+        } else if (op < 62) {
+            const std::uint32_t start = 1 + next(8);
+            buffer.ShiftLeft(start);
+            model.erase(0, std::min<std::size_t>(start - 1, model.size()));
+        } else if (op < 63) {
+            buffer.Flush();
+            model.clear();
+        } else {
+            const std::string& text = texts[next(texts.size())];
+            const std::size_t at = model.find(text);
+            const int expected = model.empty() || at == std::string::npos ? 0 : int(at) + 1;
+            ASSERT_EQ(buffer.FindString(text), expected)
+                << "step " << step << ": '" << text << "' in '" << model << "'";
+        }
+        if (model.size() > 300) {
+            buffer.ShiftLeft(201);
+            model.erase(0, 200);
+        }
+    }
 }
 
 }  // namespace

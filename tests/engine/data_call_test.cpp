@@ -25,6 +25,8 @@ protected:
         const auto network = std::make_shared<sim::Network>(loop);
         dut_modem = std::make_unique<sim::Modem>(loop, dut_line, dut, network);
         cd_modem = std::make_unique<sim::Modem>(loop, cd_line, cd, network);
+        dut_modem->KeepTranscript();
+        cd_modem->KeepTranscript();
         form().chkCSD.Value = 1;
     }
     bool RunToEnd() {
@@ -90,14 +92,15 @@ struct FailureCase {
     const char* data;   // lblData's caption
     const char* codes;  // the log's error list, in the order raised
 };
-// After 0055, 0056 and a lost escape the DUT is still in the call: the settings query's lines
-// go into it as data, and the query fails too.
+// After 0055 and a lost escape the DUT is still in the call: the settings query's lines go into
+// it as data, and the query fails too. After 0051 and 0056 the call is ended before the run goes
+// on, so the query is answered.
 const FailureCase kFailureCases[] = {
     {"CarrierAlreadyOn", {.carrier_always_on = true}, {}, "Fail", "Not tested", "0051\r\n"},
     {"NoRing", {.no_ring = true}, {}, "Fail", "Not tested", "0052\r\n"},
     {"RingButNoConnection", {.no_connect = true}, {}, "Fail", "Not tested", "0053\r\n"},
     {"NoEcho", {}, {.data_lost = true}, "Pass", "Fail", "0055\r\n0070\r\n"},
-    {"CarrierNeverOn", {.carrier_never_on = true}, {}, "Fail", "Not tested", "0056\r\n0070\r\n"},
+    {"CarrierNeverOn", {.carrier_never_on = true}, {}, "Fail", "Not tested", "0056\r\n"},
     {"EscapeIgnored", {.escape_ignored = true}, {}, "Pass", "Fail", "0070\r\n"},
     {"HangUpIgnored", {.hangup_ignored = true}, {}, "Pass", "Fail", ""},
 };
@@ -115,6 +118,8 @@ TEST_P(DataCallFailureTest, MarksTheCallAndGoesOnToTheSettingsQuery) {
     EXPECT_TRUE(QueriedSettingsAfterTheCall());
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const FailureCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Faults, DataCallFailureTest, testing::ValuesIn(kFailureCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -122,7 +127,8 @@ TEST_F(DataCallTest, ACarrierAlreadyOnFailsBeforeTheCallIsPlaced) {
     Plug({.carrier_always_on = true}, {});
     StartRun();
     loop.AdvanceUntil([&] { return form().lblCSD.Caption == "Fail"; }, Millis{120000});
-    EXPECT_EQ(run().sCurStep, "bSet");
+    // The escape and the hang-up, in case a call is up, then the query.
+    EXPECT_TRUE(loop.AdvanceUntil([&] { return run().sCurStep == "bSet"; }, Millis{10000}));
     for (const auto& write : cd_writes) EXPECT_EQ(write.text.find("ATD"), std::string::npos);
 }
 

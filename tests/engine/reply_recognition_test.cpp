@@ -21,7 +21,9 @@ const SignalCase kSignalCases[] = {
     {"WeakKeepsWaiting", {"\r\n+CSQ: 8,99\r\n\r\nOK\r\n"}, false, 0},
     {"TenKeepsWaiting", {"\r\n+CSQ: 10,99\r\n\r\nOK\r\n"}, false, 0},
     {"UnmeasurablePassesUnlit", {"\r\n+CSQ: 99,99\r\n\r\nOK\r\n"}, true, 0},
-    {"SplitBeforeTheCommaIsLost", {"\r\n+CSQ: 1", "7,99\r\n\r\nOK\r\n"}, false, 0},
+    {"SplitBeforeTheCommaPasses", {"\r\n+CSQ: 1", "7,99\r\n\r\nOK\r\n"}, true, 4},
+    {"SplitInTheMarkerPasses", {"\r\n+CS", "Q:", " 2", "0", ",99\r\n"}, true, 4},
+    {"ByteByByte", {"\r", "\n", "+", "C", "S", "Q", ":", " ", "2", "3", ",", "9", "9"}, true, 5},
     {"SplitAfterTheCommaPasses", {"\r\n+CSQ: 17,", "99\r\n\r\nOK\r\n"}, true, 4},
     {"NotANumberNeverPasses", {"\r\n+CSQ: ab,99\r\n\r\nOK\r\n"}, false, 0},
     {"WeakThenStrong", {"\r\n+CSQ: 8,99\r\n", "\r\n+CSQ: 20,99\r\n"}, true, 4},
@@ -43,6 +45,8 @@ TEST_P(SignalStepTest, JudgesTheReply) {
     }
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const SignalCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Replies, SignalStepTest, testing::ValuesIn(kSignalCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -86,6 +90,8 @@ TEST_P(IdentityStepTest, CutsTheFields) {
     EXPECT_EQ(form().txtIMEI.Text, c.imei);
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const IdentityCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Replies, IdentityStepTest, testing::ValuesIn(kIdentityCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 

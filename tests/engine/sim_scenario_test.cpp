@@ -18,6 +18,7 @@ protected:
         scenario.own_number = "0123456789";
         modem.reset();  // the old one lets go of the line before the new one takes it
         modem = std::make_unique<sim::Modem>(loop, dut_line, scenario);
+        modem->KeepTranscript();
     }
     // Starts a run and lets it go until it ends (or a minute and a half of silence passes).
     bool RunToEnd() {
@@ -86,6 +87,8 @@ TEST_P(SimFaultTest, FailsWithItsCodeAndEndsOrGoesOn) {
     }
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const FaultCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Faults, SimFaultTest, testing::ValuesIn(kFaultCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 

@@ -57,6 +57,8 @@ TEST_P(TimeOutTest, FailsTheStepAtItsIntervalAndGoesOnAsItsCodeSays) {
     }
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const TimeOutCase& row, std::ostream* os) { *os << row.key; }
 INSTANTIATE_TEST_SUITE_P(Steps, TimeOutTest, testing::ValuesIn(kTimeOutCases),
                          [](const auto& param_info) { return std::string(param_info.param.key); });
 

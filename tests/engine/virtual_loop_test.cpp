@@ -84,5 +84,38 @@ TEST(VirtualLoopTest, PostedEventsRunInOrderWithoutMovingTheClock) {
     EXPECT_EQ(loop.Now(), Millis{0});
 }
 
+TEST(VirtualLoopTest, ARearmedTimerGoesBehindWhatWasArmedBeforeForTheSameMoment) {
+    VirtualLoop loop;
+    std::string ticks;
+    auto a = StartedTimer(loop, Millis{100}, [&] { ticks += 'a'; });
+    auto b = StartedTimer(loop, Millis{100}, [&] { ticks += 'b'; });
+    a->SetInterval(Millis{100});  // restarted at 0: due at 100 as before, but armed after b
+    loop.AdvanceBy(Millis{100});
+    EXPECT_EQ(ticks, "ba");
+    // Both re-armed at their ticks, b first; stopping and starting b puts it behind a.
+    b->SetEnabled(false);
+    b->SetEnabled(true);
+    loop.Post([&] { ticks += 'p'; });  // posted at 100: runs before anything due later
+    loop.AdvanceBy(Millis{100});
+    EXPECT_EQ(ticks, "bapab");
+}
+
+TEST(VirtualLoopTest, RestartsAndDestroyedTimersLeaveOnlyTheLiveTicks) {
+    VirtualLoop loop;
+    std::string ticks;
+    auto watchdog = StartedTimer(loop, Millis{50}, [&] { ticks += 'w'; });
+    auto doomed = StartedTimer(loop, Millis{30}, [&] { ticks += 'd'; });
+    auto poll = StartedTimer(loop, Millis{20}, [&] {
+        ticks += 'p';
+        watchdog->SetInterval(Millis{50});  // every poll restarts it: it never runs out
+        doomed.reset();                     // gone while armed: it never ticks
+    });
+    loop.AdvanceBy(Millis{100});
+    EXPECT_EQ(ticks, "ppppp");
+    poll->SetEnabled(false);
+    loop.AdvanceBy(Millis{200});
+    EXPECT_EQ(ticks, "pppppwwww");  // restarted at 100: due at 150, 200, 250, 300
+}
+
 }  // namespace
 }  // namespace modemdiag

@@ -84,13 +84,30 @@ const PingCase kPingCases[] = {
     // Nothing is pinged for these: the address counts as one that got no reply.
     {"EmptyAddressFallsBack", "", "www.zolv.com", "ping_ok.sh %ADDR%", {"www.zolv.com"}, 2, "0063"},
     {"AnOptionIsNoAddress", "-f", "www.zolv.com", "ping_ok.sh %ADDR%", {"www.zolv.com"}, 2, "0063"},
-    {"ShellTextIsNoAddress",
-     "10.0.0.1;reboot",
+    {"AControlCharacterIsNoAddress",
+     "10.0.0.1\tx",
      "www.zolv.com",
      "ping_ok.sh %ADDR%",
      {"www.zolv.com"},
      2,
      "0063"},
+    // Real hosts the resolver knows, though no RFC 1123 label holds their characters.
+    {"AnUnderscoreHostIsPinged",
+     "under_score.example.net",
+     "www.zolv.com",
+     "ping_ok.sh %ADDR%",
+     {"under_score.example.net"},
+     1,
+     ""},
+    {"AnInternationalisedNameIsPinged",
+     "b\xc3\xbc"
+     "cher.example",
+     "www.zolv.com",
+     "ping_ok.sh %ADDR%",
+     {"b\xc3\xbc"
+      "cher.example"},
+     1,
+     ""},
     {"NeitherAddressUsable", "", "-x", "ping_ok.sh %ADDR%", {}, 2, "0062"},
 };
 
@@ -119,6 +136,8 @@ TEST_P(PingVerdictTest, JudgesTheRowThenHangsUpAndQueriesTheSettings) {
     EXPECT_TRUE(comm0.PortOpen());
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const PingCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Addresses, PingVerdictTest, testing::ValuesIn(kPingCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -151,14 +170,18 @@ TEST_F(GprsEngineTest, APassingTestFollowsItsTimeline) {
     EXPECT_EQ(DutCommands().back(), "ATI");
 }
 
-TEST_F(GprsEngineTest, ThePppPeerIsDialledAndHungUpByName) {
+TEST_F(GprsEngineTest, ThePppPeerIsDialledOnTheDutsDeviceAndHungUpByName) {
     engine->hooks.gprs_commands = GprsCommands{};
-    EXPECT_EQ(ExpandCommand(engine->hooks.gprs_commands.dial, kDialupEntry),
-              (CommandArgs{"pppd", "call", "zolvgprs", "updetach"}));
-    EXPECT_EQ(ExpandCommand(engine->hooks.gprs_commands.hangup, kDialupEntry),
-              (CommandArgs{"poff", "zolvgprs"}));
-    EXPECT_EQ(ExpandCommand(engine->hooks.gprs_commands.ping, kDialupEntry, "10.0.0.1"),
-              (CommandArgs{"ping", "-c", "4", "10.0.0.1"}));
+    const GprsCommands& commands = engine->hooks.gprs_commands;
+    EXPECT_EQ(ExpandCommand(commands.dial, CommandValues{.device = "/dev/ttyUSB0",
+                                                         .baud_rate = "115200",
+                                                         .options_file = "/tmp/opts"}),
+              (CommandArgs{"pppd", "call", "zolvgprs", "/dev/ttyUSB0", "115200", "updetach", "file",
+                           "/tmp/opts"}));
+    EXPECT_EQ(ExpandCommand(commands.hangup, kDialupEntry), (CommandArgs{"poff", "zolvgprs"}));
+    EXPECT_EQ(ExpandCommand(commands.ping,
+                            CommandValues{.address = "10.0.0.1", .interface_name = "ppp0"}),
+              (CommandArgs{"ping", "-c", "4", "-I", "ppp0", "10.0.0.1"}));
 }
 
 TEST_F(GprsEngineTest, AClosedPortIsDialledAtTheFirstTick) {
@@ -194,7 +217,10 @@ TEST_F(GprsEngineTest, ADialThatHangsIsEndedAtItsBoundAndFails) {
     StartGprsTest("10.0.0.1");
     Advance(Millis{20000});
     EXPECT_EQ(run().sErrorCodes, "0061\r\n");
-    EXPECT_EQ(run().sGprsLog, "Serial connection established.\r\n");  // what it said in time
+    // What it said in time, and why it ended.
+    EXPECT_EQ(run().sGprsLog,
+              "Serial connection established.\r\n"
+              "The dial-up did not end in time and was stopped.\r\n");
 }
 
 TEST_F(GprsEngineTest, TheLogHoldsTheDialAndEachJudgedPingButNoHangup) {
@@ -216,19 +242,45 @@ TEST_F(GprsEngineTest, TheLogHoldsTheDialAndEachJudgedPingButNoHangup) {
     EXPECT_EQ(run().sGprsLog.find("HANGUP-OUTPUT"), std::string::npos);
 }
 
-TEST_F(GprsEngineTest, AHangupThatNeverSucceedsLeavesTheRunHalted) {
+// However the hang-up is judged, the run reaches the settings query: a failed hang-up is tried
+// once more, then the run goes on.
+TEST_F(GprsEngineTest, AHangupThatNeverSucceedsIsTriedAgainAndTheRunGoesOn) {
     UseCommands("dial_ok.sh", "ping_ok.sh %ADDR%", "hangup_never.sh");
     StartGprsTest("10.0.0.1");
     Advance(kFirstPingJudged + kHangupToQuery);
     EXPECT_EQ(run().sCurStep, "bGPRSHangup");
-    EXPECT_FALSE(AnyStepTimerRunning());
-    EXPECT_EQ(form().btnTest.Caption, "Stop Test");
-    EXPECT_TRUE(RunHalted(*engine));  // the headless run stops such a run itself
-    EXPECT_TRUE(engine->ntf.Visible);
-    Advance(Millis{60000});
-    EXPECT_EQ(run().sCurStep, "bGPRSHangup");
-    EXPECT_TRUE(results.empty());  // no log written
+    Advance(Millis{3000 + 15000});
+    ASSERT_EQ(runner.starts.size(), 3u);  // the ping and two hang-ups
+    EXPECT_EQ(runner.starts[2].at, Millis{66000});
+    Advance(Millis{3000});  // judged at 81 s, the query 3 s later
+    EXPECT_EQ(run().sCurStep, "bSet");
+    EXPECT_TRUE(comm0.PortOpen());
 }
+
+// poff's answers when no link of ours is up: none running, or only another provider's pppd.
+struct HangupCase {
+    const char* name;
+    const char* script;
+};
+
+void PrintTo(const HangupCase& c, std::ostream* out) { *out << c.name; }
+
+class HangupWithoutLinkTest : public GprsEngineTest,
+                              public testing::WithParamInterface<HangupCase> {};
+
+TEST_P(HangupWithoutLinkTest, CountsAsHungUp) {
+    UseCommands("dial_ok.sh", "ping_ok.sh %ADDR%", GetParam().script);
+    StartGprsTest("10.0.0.1");
+    Advance(kFirstPingJudged + kHangupToQuery);
+    EXPECT_EQ(runner.starts.size(), 2u);  // the ping and one hang-up
+    EXPECT_EQ(run().sCurStep, "bSet");
+}
+
+INSTANTIATE_TEST_SUITE_P(PoffAnswers, HangupWithoutLinkTest,
+                         testing::Values(HangupCase{"NoPppdRunning", "hangup_none_running.sh"},
+                                         HangupCase{"AnotherProvidersPppd",
+                                                    "hangup_other_provider.sh"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(GprsEngineTest, APingResultGoneAtItsJudgementHaltsTheRun) {
     StartGprsTest("10.0.0.1");
@@ -269,9 +321,9 @@ TEST_F(GprsEngineTest, APingThatCannotStartIsABoxAndAHangupWithoutTimer) {
     EXPECT_FALSE(AnyStepTimerRunning());
 }
 
-// Without a process runner nothing can be started: the dial fails with its box and 0061, and
-// the hang-up, which leaves no result, halts the run.
-TEST_F(EngineTest, WithoutAProcessRunnerTheDialFailsAndTheRunHalts) {
+// Without a process runner nothing can be started: the dial fails with its box and 0061, the
+// hang-up leaves no result, and the run still goes on to the settings query.
+TEST_F(EngineTest, WithoutAProcessRunnerTheDialFailsAndTheRunGoesOn) {
     form().btnTest.Caption = "Stop Test";
     form().txtAPN.Text = "internet";
     IssueStep("bGPRS");
@@ -281,10 +333,10 @@ TEST_F(EngineTest, WithoutAProcessRunnerTheDialFailsAndTheRunHalts) {
     EXPECT_EQ(dialogs.boxes[0].text, "File or command not found");
     EXPECT_EQ(dialogs.boxes[0].title, kAppTitle);
     EXPECT_EQ(run().sErrorCodes, "0061\r\n");
-    Advance(Millis{3000 + 15000 + 3000});
-    EXPECT_EQ(run().sCurStep, "bGPRSHangup");
-    EXPECT_FALSE(form().tmrStartSet.Enabled());
-    EXPECT_EQ(form().btnTest.Caption, "Stop Test");
+    EXPECT_EQ(run().sGprsLog,
+              "The dial-up command (pppd) was not found: install the ppp package.\r\n");
+    Advance(Millis{2 * (3000 + 15000) + 3000});
+    EXPECT_EQ(run().sCurStep, "bSet");
 }
 
 }  // namespace

@@ -52,11 +52,13 @@ TEST(GprsCommandsTest, TheEnvironmentReplacesTheTemplatesItSets) {
         return found == variables.end() ? nullptr : found->second.c_str();
     });
     EXPECT_EQ(commands.dial, "/opt/dial.sh %ENTRY%");
-    EXPECT_EQ(commands.ping, "ping -c 4 %ADDR%");
+    EXPECT_EQ(commands.ping, "ping -c 4 -I %IFACE% %ADDR%");
     EXPECT_EQ(commands.hangup, "poff %ENTRY%");
 }
 
-TEST(PingAddressTest, OnlyHostNamesAndIpLiteralsArePinged) {
+// Ping resolves the names and refuses what is no address; only what would change what ping
+// does (an option) or what no name holds (a control character) stays away from it.
+TEST(PingAddressTest, EverythingButOptionsAndControlCharactersIsPinged) {
     struct Case {
         const char* address;
         bool pinged;
@@ -64,28 +66,25 @@ TEST(PingAddressTest, OnlyHostNamesAndIpLiteralsArePinged) {
     const Case cases[] = {
         {"www.zolv.com", true},
         {"www.zolv.com.", true},
-        {"localhost", true},
-        {"host-1.example.net", true},
         {"10.0.0.1", true},
         {"2001:db8::1", true},
-        {"::1", true},
         {"fe80::1%eth0", true},
+        {"under_score.example.net", true},
+        {"b\xc3\xbc"
+         "cher.example",
+         true},                     // an internationalised name in UTF-8
+        {"a b", true},              // no host, ping says so
+        {"10.0.0.1;reboot", true},  // no shell: one argument, no host
+        {"$(reboot)", true},
+        {"host-.example", true},
         {"", false},
         {"-f", false},
         {"-c1000", false},
-        {"host-.example", false},
-        {"a..b", false},
-        {".", false},
-        {"a b", false},
-        {"10.0.0.1;reboot", false},
-        {"$(reboot)", false},
         {"host\nname", false},
-        {"under_score.net", false},
-        {"fe80::1%", false},
-        {"fe80::1%eth0;x", false},
-        {"1:2:3", false},
-        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.com", true},    // 63
-        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.com", false},  // 64
+        {"tab\there", false},
+        {"back\bspace", false},
+        {"del\x7f", false},
+        {"esc\x1b[2J", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);

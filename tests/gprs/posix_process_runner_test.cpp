@@ -4,12 +4,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
+#include "gprs/command_stop.h"
+#include "gprs/gprs_verdicts.h"
+#include "gprs/posix_process_support.h"
 #include "tests/gprs/gprs_engine_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -144,6 +149,120 @@ TEST_F(PosixProcessRunnerTest, NoChildIsLeftUnreaped) {
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+// True once `pid` is gone (or a zombie nobody here may reap), within a few seconds.
+bool Ends(pid_t pid) {
+    for (int i = 0; i < 500; ++i) {
+        const std::string stat = FileText("/proc/" + std::to_string(pid) + "/stat");
+        const auto state_at = stat.rfind(") ");
+        if (stat.empty() || (state_at != std::string::npos && stat[state_at + 2] == 'Z')) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds{10});
+    }
+    return false;
+}
+
+void StopFromHandler(int) { RequestCommandStop(); }
+
+// A stop request from a signal handler ends the command the runner waits for, at once rather
+// than at its bound, and ends what runs in the background.
+TEST_F(PosixProcessRunnerTest, AStopRequestEndsTheRunningAndTheStartedCommands) {
+    const std::string path = Path("ping.txt");
+    ASSERT_TRUE(runner.Start(Shell("echo $$; exec sleep 300"), path).Started());
+    pid_t started = 0;
+    for (int i = 0; i < 500 && started == 0; ++i) {
+        started = std::atoi(FileText(path).c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds{10});
+    }
+    ASSERT_GT(started, 0);
+
+    struct sigaction stop {};
+    stop.sa_handler = StopFromHandler;
+    struct sigaction before {};
+    ::sigaction(SIGUSR1, &stop, &before);
+    std::thread signaller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds{300});
+        ::kill(::getpid(), SIGUSR1);
+    });
+    const CommandResult result =
+        runner.Run(Shell("echo dialling; exec sleep 300"), std::chrono::seconds{600});
+    signaller.join();
+    ::sigaction(SIGUSR1, &before, nullptr);
+    EXPECT_EQ(result.end, CommandEnd::kStopped);
+    EXPECT_EQ(result.output, "dialling\n");
+    EXPECT_TRUE(Ends(started));
+
+    // Requested, it stays so: a command started afterwards ends at once too, until cleared.
+    EXPECT_EQ(runner.Run(Shell("exec sleep 300"), std::chrono::seconds{600}).end,
+              CommandEnd::kStopped);
+    ClearCommandStop();
+    EXPECT_EQ(runner.Run(Shell("exit 0"), std::chrono::seconds{10}).end, CommandEnd::kExited);
+}
+
+// A reader of the program's output, a shell's $(...) for one, must see its end when the program
+// ends, not when a ping it started ends.
+TEST_F(PosixProcessRunnerTest, AStartedCommandHoldsNoneOfTheProgramsOutput) {
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    const int saved_out = ::dup(STDOUT_FILENO);
+    const int saved_err = ::dup(STDERR_FILENO);
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    ::dup2(pipe_ends[1], STDERR_FILENO);
+    ::close(pipe_ends[1]);
+    const StartResult started = runner.Start(Shell("exec sleep 300"), Path("ping.txt"));
+    ::dup2(saved_out, STDOUT_FILENO);
+    ::dup2(saved_err, STDERR_FILENO);
+    ::close(saved_out);
+    ::close(saved_err);
+    ASSERT_TRUE(started.Started());
+    pollfd watch{pipe_ends[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&watch, 1, 5000), 1);  // the end of the output, not a time-out
+    char byte;
+    EXPECT_EQ(::read(pipe_ends[0], &byte, 1), 0);
+    ::close(pipe_ends[0]);
+    EndStartedCommands();
+}
+
+// The program's end ends the commands it started in the background, as a stop does.
+TEST_F(PosixProcessRunnerTest, StartedCommandsEndWithTheirRunner) {
+    const std::string path = Path("ping.txt");
+    {
+        PosixProcessRunner own;
+        ASSERT_TRUE(own.Start(Shell("echo $$; exec sleep 300"), path).Started());
+        for (int i = 0; i < 500 && FileText(path).empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds{10});
+        }
+    }
+    const pid_t started = std::atoi(FileText(path).c_str());
+    ASSERT_GT(started, 0);
+    EXPECT_TRUE(Ends(started));
+}
+
+// System programs live in /usr/sbin and /sbin, which an ordinary user's PATH lacks.
+TEST(FindProgramTest, LooksInTheSystemFoldersAfterPath) {
+    const char* saved = std::getenv("PATH");
+    const std::string before = saved != nullptr ? saved : "";
+    ::setenv("PATH", "/nonexistent", 1);
+    const auto found = posix::FindProgram("ldconfig");  // in /usr/sbin or /sbin on Debian
+    ::setenv("PATH", before.c_str(), 1);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(found->ends_with("sbin/ldconfig")) << *found;
+    int error = 0;
+    EXPECT_FALSE(posix::FindProgram("no-such-program-here", &error));
+    EXPECT_EQ(error, ENOENT);
+}
+
+// The real ping, bound to an interface that does not exist, does not answer: a ping over a link
+// that is not up never passes.
+TEST_F(PosixProcessRunnerTest, TheRealPingBoundToAMissingInterfaceFails) {
+    if (!posix::FindProgram("ping")) GTEST_SKIP() << "iputils-ping is not installed";
+    const CommandResult result = runner.Run(
+        {"ping", "-c", "1", "-W", "1", "-I", "nosuchppp9", "127.0.0.1"}, std::chrono::seconds{20});
+    EXPECT_EQ(result.end, CommandEnd::kExited);
+    EXPECT_NE(result.exit_code, 0);
+    EXPECT_FALSE(PingGotReply(result.output + ExitLine(true, result.exit_code))) << result.output;
 }
 
 }  // namespace

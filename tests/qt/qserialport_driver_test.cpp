@@ -35,8 +35,11 @@ public:
         if (fd_ < 0 || ::grantpt(fd_) != 0 || (unlocked && ::unlockpt(fd_) != 0)) return;
         slave_path_ = ::ptsname(fd_);
     }
-    ~PtyMaster() {
+    ~PtyMaster() { Close(); }
+    // The modem goes away, as a USB modem unplugged.
+    void Close() {
         if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
     }
     PtyMaster(const PtyMaster&) = delete;
     PtyMaster& operator=(const PtyMaster&) = delete;
@@ -155,6 +158,23 @@ TEST_F(QSerialPortDriverTest, TextGoesOutUnchangedAndARepliesArrivesAsAReceiveEv
     comm.SetPortOpen(false);
     EXPECT_FALSE(comm.PortOpen());
     EXPECT_EQ(ErrorOf([&] { comm.Output("AT\r"); }), kErrDeviceNotOpen);
+}
+
+// The other end closed: the component is told once, the port no longer read (the loop stops
+// waking for it) and writes to it fail as to a closed port.
+TEST_F(QSerialPortDriverTest, ADeviceThatGoesAwayIsToldOnceAndNoLongerRead) {
+    Open("115200,N,8,1", 2);
+    int lost = 0;
+    comm.OnLost = [&] { ++lost; };
+    modem.Close();
+    ASSERT_TRUE(SpinUntil([&] { return lost > 0; }));
+    EXPECT_EQ(ErrorOf([&] { comm.Output("AT\r"); }), kErrDeviceNotOpen);
+    EXPECT_EQ(comm.Input(), "");
+    QApplication::processEvents();
+    EXPECT_EQ(lost, 1);
+    // Closed and opened again by the program, the port names the device anew.
+    comm.SetPortOpen(false);
+    EXPECT_NE(ErrorOf([&] { comm.SetPortOpen(true); }), 0);
 }
 
 TEST_F(QSerialPortDriverTest, AReceiveEventMayCloseAndReopenItsOwnPort) {

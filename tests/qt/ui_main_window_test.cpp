@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -160,6 +161,25 @@ TEST_F(MainWindowTest, EveryControlHasItsTextTooltipAndPlaceAt96Dpi) {
     }
 }
 
+// Tab walks the operator's inputs and buttons; the read-only identity boxes are not on it.
+TEST_F(MainWindowTest, TabSkipsTheReadOnlyIdentityBoxes) {
+    QStringList stops;
+    QWidget* start = Find("txtCSD");
+    QWidget* widget = start;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() &&
+            widget->isVisibleTo(&window_) && widget->window() == &window_) {
+            stops << widget->objectName();
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != start && stops.size() < 100);
+    EXPECT_TRUE(stops.contains("txtPing")) << stops.join(", ").toStdString();
+    EXPECT_TRUE(stops.contains("btnTest")) << stops.join(", ").toStdString();
+    for (const char* name : {"txtIMEI", "txtFW", "txtOP"}) {
+        EXPECT_FALSE(stops.contains(name)) << stops.join(", ").toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, MenusCarryTheirItemsAndExitIsCtrlQ) {
     QStringList menus;
     for (QAction* menu : window_.menuBar()->actions()) {
@@ -233,6 +253,48 @@ TEST_F(MainWindowTest, ASimulatedRunPaintsLabelsBarsAndTheGauge) {
     EXPECT_TRUE(result->report_text().contains("Check Modem: Pass"));
 }
 
+// The second run starts from a clean panel: every result label back to "..." on the window's
+// own background, not on the colour the last run left.
+TEST_F(MainWindowTest, EachRunStartResetsTheResultColours) {
+    sim::Modem modem(loop, dut_line, {});
+    Type("txtCSD", "0123456789");
+    ClickTest();
+    ASSERT_TRUE(loop.AdvanceUntil([&] { return RunEnded(); }, Millis{180000}));
+    window_.Render();
+    ASSERT_EQ(Fill("lblAT"), QColor(0, 255, 0));
+    const QColor background = Find("framTest")->palette().color(QPalette::Window);
+    ASSERT_NE(background, QColor(0, 255, 0));
+
+    ClickTest();
+    ASSERT_EQ(Find<XPButton>("btnTest")->Caption(), "Stop Test");
+    for (const char* name : {"lblAT", "lblSIM", "lblReg", "lblCSQ", "lblSMS", "lblCSD", "lblData",
+                             "lblGPRS", "lblSet"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Find<QLabel>(name)->text(), "...");
+        EXPECT_EQ(Fill(name), background);
+        // And what is on the screen, not only the palette.
+        const QImage shown = Find(name)->grab().toImage();
+        EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, 3)), background);
+    }
+}
+
+// A long status text (a long SIM number in it) stops short of the signal picture.
+TEST_F(MainWindowTest, ALongStatusTextIsCutBeforeTheSignalPicture) {
+    const std::string status = "Sending SMS to " + std::string(60, '7') + " ...";
+    form().lblStatus.Caption = status;
+    window_.Render();
+    QLabel* label = Find<QLabel>("lblStatus");
+    EXPECT_LE(label->geometry().right(), Find("imgSignal")->geometry().left());
+    EXPECT_TRUE(label->text().startsWith("Sending SMS to 777"));
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_EQ(label->toolTip().toStdString(), status);
+
+    form().lblStatus.Caption = "Completed";
+    window_.Render();
+    EXPECT_EQ(label->text(), "Completed");
+    EXPECT_EQ(label->toolTip(), "");
+}
+
 struct StartCase {
     const char* name;
     const char* number;
@@ -268,6 +330,8 @@ TEST_P(StartValidationTest, RefusesMissingInputsWithAWarning) {
     EXPECT_EQ(Find<XPButton>("btnTest")->Caption(), "Start Test");
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const StartCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Inputs, StartValidationTest, ::testing::ValuesIn(kStartCases),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
@@ -296,6 +360,24 @@ TEST_F(MainWindowTest, StopAsksAndOnlyYesEndsTheRun) {
     ClickTest();
     EXPECT_EQ(Find<XPButton>("btnTest")->Caption(), "Start Test");
     EXPECT_EQ(home.LogFiles().size(), 1u);
+}
+
+// A double click on "Start Test" starts the run once and does not ask to stop it.
+TEST_F(MainWindowTest, ADoubleClickOnStartTestOnlyStartsTheRun) {
+    Type("txtCSD", "0123");
+    XPButton* button = Find<XPButton>("btnTest");
+    const QPointF at(10, 10);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(button, &event);
+        loop.RunPending();
+    }
+    window_.Render();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(button->Caption(), "Stop Test");
 }
 
 TEST_F(MainWindowTest, ClosingMidRunClosesThePortsAndWritesNoLog) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -140,6 +141,49 @@ TEST(UserGuideWindowTest, ShowsTheGuideOrSaysWhyNot) {
     UserGuideWindow with(path);
     EXPECT_TRUE(with.Loaded());
     EXPECT_TRUE(with.Problem().isEmpty());
+    QFile::remove(path);
+}
+
+// A guide of four pages: every page can be reached, by the keys as by scrolling on.
+TEST(UserGuideWindowTest, EveryPageCanBeReachedAndFitsTheWidth) {
+    EnsureApplication();
+    const QString path = QDir::temp().filePath("modemdiag-ui-test-pages.pdf");
+    {
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        for (int page = 1; page <= 4; ++page) {
+            if (page > 1) writer.newPage();
+            painter.drawText(100, 100, QString("Page %1").arg(page));
+        }
+    }
+    UserGuideWindow window(path);
+    window.show();
+    ASSERT_TRUE(window.Loaded());
+    ASSERT_EQ(window.PageCount(), 4);
+    QWidget* view = window.findChild<QWidget*>("PDF");
+    ASSERT_NE(view, nullptr);
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(view, &event);
+    };
+    EXPECT_LT(window.LastPageInView(), 3);
+    EXPECT_TRUE(window.PageFitsWidth());
+
+    press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(window.LastPageInView(), 3);
+    press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_LT(window.LastPageInView(), 3);
+
+    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        press(Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < 40 && window.LastPageInView() < 3; ++i) press(key);
+        EXPECT_EQ(window.LastPageInView(), 3);
+    }
+
+    // Wider or narrower, the page stays as wide as the window.
+    window.resize(window.width() / 2, window.height());
+    EXPECT_TRUE(window.PageFitsWidth());
     QFile::remove(path);
 }
 

@@ -152,7 +152,7 @@ protected:
     void Mouse(QEvent::Type type) {
         const QPointF at(20, 15);
         QMouseEvent event(type, at, button->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
                           Qt::NoModifier);
         QApplication::sendEvent(button, &event);
     }
@@ -222,6 +222,8 @@ TEST_P(XPButtonLookTest, PaintsTheTableColours) {
     }
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const LookCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Looks, XPButtonLookTest, ::testing::ValuesIn(kLookCases),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
@@ -240,6 +242,20 @@ TEST_F(XPButtonTest, EnterClicksAndSpaceOnlyShowsThePressedLook) {
     Mouse(QEvent::MouseButtonRelease);
     EXPECT_FALSE(button->Pressed());
     EXPECT_EQ(clicks.count, 2);
+}
+
+// What the window system sends for a double click: the second press comes as a double click.
+TEST_F(XPButtonTest, ADoubleClickIsOneClickAndOneDoubleClick) {
+    Spy clicks, double_clicks;
+    QObject::connect(button, &XPButton::clicked, [&] { ++clicks.count; });
+    QObject::connect(button, &XPButton::DoubleClick, [&] { ++double_clicks.count; });
+    Mouse(QEvent::MouseButtonPress);
+    Mouse(QEvent::MouseButtonRelease);
+    Mouse(QEvent::MouseButtonDblClick);
+    Mouse(QEvent::MouseButtonRelease);
+    EXPECT_EQ(clicks.count, 1);
+    EXPECT_EQ(double_clicks.count, 1);
+    EXPECT_FALSE(button->Pressed());
 }
 
 TEST_F(XPButtonTest, ADisabledButtonRaisesNothingAndKeepsItsGreyLook) {

@@ -1,6 +1,8 @@
 // Start-up, the Start/Stop button and its checks, and a whole run on a scripted modem.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -138,6 +140,28 @@ TEST_F(ScriptedRunTest, ALogThatCannotBeWrittenIsReportedAndStillShown) {
     EXPECT_NE(results[0].second.find("Signal: 17\r\n\r"), std::string::npos);
 }
 
+// A disk that fills while the log is written (here: a file size limit, which fails the write the
+// same way): the cut file goes, the report is still shown and the operator is told.
+TEST_F(ScriptedRunTest, ALogCutByAFullDiskIsRemovedAndTheReportStillShown) {
+    StartRun();
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto saved_signal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 200;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ended = loop.AdvanceUntil([&] { return RunEnded(); }, Millis{120000});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_signal);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(home.LogFiles().empty());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text.rfind("Error ", 0), 0u);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].first.rfind("Not saved: ", 0), 0u);
+    EXPECT_NE(results[0].second.find("Signal: 17\r\n\r"), std::string::npos);
+}
+
 struct InputCase {
     const char* name;
     const char* number;
@@ -160,6 +184,16 @@ const InputCase kInputCases[] = {
      "The mobile number of your SIM Card must not contain quotation marks, semicolons or "
      "control characters!"},
     {"SemicolonInApn", "123", true, "web;+CGATT=0",
+     "The Access Point Name must not contain quotation marks, semicolons or control characters!"},
+    {"TabInNumber", "123\t456", false, "",
+     "The mobile number of your SIM Card must not contain quotation marks, semicolons or "
+     "control characters!"},
+    {"BackspaceInNumber", "123\b", false, "",
+     "The mobile number of your SIM Card must not contain quotation marks, semicolons or "
+     "control characters!"},
+    {"DeleteInApn", "123", true, "web\x7f",
+     "The Access Point Name must not contain quotation marks, semicolons or control characters!"},
+    {"StartOfHeadingInApn", "123", true, "web\x01",
      "The Access Point Name must not contain quotation marks, semicolons or control characters!"},
 };
 

@@ -120,6 +120,8 @@ TEST_P(FindSerialPortsTest, ListsWhatTheProbeFinds) {
     EXPECT_FALSE(comm1.PortOpen());
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const ListCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Machines, FindSerialPortsTest, testing::ValuesIn(kListCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
@@ -203,6 +205,8 @@ TEST_P(ApplyPortSettingsTest, OpensTheLinkOrPassesTheFailureOn) {
     }
 }
 
+// A row prints as its name in the test listing, not as a dump of its bytes.
+void PrintTo(const ApplyCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Links, ApplyPortSettingsTest, testing::ValuesIn(kApplyCases),
                          [](const auto& row) { return std::string(row.param.name); });
 

@@ -1,5 +1,8 @@
-// The modem's state over time: messages coming back, registration reports, the line rate.
+// The modem's state over time: messages coming back, registration reports, the line rate, and
+// the transcript it keeps of it all.
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 #include "tests/sim/sim_fixture.h"
 
@@ -136,6 +139,33 @@ TEST(LineRateTest, AModemFixedAt9600AnswersOnlyThere) {
         const std::string answer = link.Exchange("AT\r");
         EXPECT_EQ(answer == "AT\r\r\nOK\r\n", rate == 9600) << answer;
         EXPECT_FALSE(answer.empty());
+    }
+}
+
+// The transcript: the seed, then every crossing with its time, control bytes escaped.
+TEST(TranscriptTest, KeptOnlyWhenAskedAndEchoedLineByLine) {
+    const std::string kept =
+        "seed 3\n"
+        "[       0 ms] << AT\\r\n"
+        "[       1 ms] >> AT\\r\n"
+        "[      30 ms] >> \\r\\nOK\\r\\n\n"
+        "[    1000 ms] << \\x01\\xFE\\r\n"
+        "[    1001 ms] >> \\x01\\xFE\\r\n";
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        VirtualLoop loop;
+        MemoryPortPair pair(loop);
+        Modem modem(loop, pair, Scenario{.seed = 3});
+        if (keep) modem.KeepTranscript();
+        std::string echoed;
+        modem.EchoTranscript([&](std::string_view line) { echoed += line; });
+        const auto program = pair.OpenProgramEnd(LineSettings{115200, true});
+        program->Write("AT\r");
+        loop.AdvanceBy(Millis{1000});
+        program->Write("\x01\xFE\r");  // no command in it: echoed, never answered
+        loop.AdvanceBy(Millis{1000});
+        EXPECT_EQ(echoed, kept.substr(kept.find('\n') + 1));
+        EXPECT_EQ(modem.Transcript(), keep ? kept : std::string("seed 3\n"));
     }
 }
 

@@ -29,6 +29,7 @@ public:
         ends_[kCaller].modem = std::make_unique<Modem>(loop_, ends_[kCaller].pair, caller, network);
         ends_[kCalled].modem = std::make_unique<Modem>(loop_, ends_[kCalled].pair, called, network);
         for (End& end : ends_) {
+            end.modem->KeepTranscript();
             end.program = end.pair.OpenProgramEnd(LineSettings{115200, true});
             end.program->on_ready_read = [&end] { end.heard += end.program->ReadAll(); };
             end.program->Write("ATE0\r");

@@ -63,6 +63,7 @@ protected:
     PollLoop loop;
     PtyPort port{loop, dir.Path("dut")};
     Modem modem{loop, port};
+    void SetUp() override { modem.KeepTranscript(); }
 };
 
 TEST_F(PtyTest, AnswersThroughTheLinkAndReadsTheProgramsRate) {

@@ -17,6 +17,7 @@ class SimLink {
 public:
     explicit SimLink(Scenario scenario = {}, int program_rate = 115200)
         : modem_(loop_, pair_, std::move(scenario)) {
+        modem_.KeepTranscript();
         program_ = pair_.OpenProgramEnd(LineSettings{program_rate, true});
         program_->on_ready_read = [this] { reads.push_back(program_->ReadAll()); };
     }

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "tools/guide2pdf/guide_layout.h"
+
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     if (argc != 3) {
@@ -28,7 +30,6 @@ int main(int argc, char** argv) {
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(10);
     document.setDefaultFont(font);
-    document.setMarkdown(QString::fromUtf8(source.readAll()));
 
     QPdfWriter writer(QString::fromLocal8Bit(argv[2]));
     writer.setTitle("Tavrel Modem Diagnostic Tool - User Guide");
@@ -36,8 +37,9 @@ int main(int argc, char** argv) {
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
     writer.setResolution(96);
-    // Laid out for the printable area; print() then breaks it into pages.
-    document.setPageSize(writer.pageLayout().paintRectPixels(writer.resolution()).size());
+    // Laid out for the printable area; print() then breaks it into pages where the layout says.
+    modemdiag::LayOutGuide(document, QString::fromUtf8(source.readAll()),
+                           writer.pageLayout().paintRectPixels(writer.resolution()).size());
     document.print(&writer);
     return QFileInfo::exists(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
 }

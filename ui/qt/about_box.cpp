@@ -80,9 +80,7 @@ AboutBox::AboutBox(QWidget* owner)
     ok->SetColorStyle(2);
     ok->SetCaption("OK");
     connect(ok, &XPButton::clicked, this, &QDialog::accept);
-    if (owner != nullptr) {
-        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-    }
+    if (owner != nullptr) CentreOver(*this, *owner);
 }
 
 }  // namespace modemdiag

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QListWidget>
 
+#include "diagnosis/diagnosis.h"
+#include "diagnosis/log_sections.h"
 #include "ui/qt/result_window.h"
 #include "ui/qt/widget_kit.h"
 #include "ui/qt/xp_button.h"
@@ -44,6 +46,12 @@ LogBrowser::LogBrowser(modTest& engine, QWidget* owner)
     show_log = [this](const std::string& path, const std::string& content) {
         ResultWindow result(this);
         result.Fill(ToQ(path), ToQ(content));
+        // A log mailed back or kept from an earlier run still says why its codes were raised.
+        diagnosis::LogSections sections;
+        std::string not_a_log;
+        if (diagnosis::ReadLogSections(content, &sections, &not_a_log)) {
+            result.ShowWhy(diagnosis::Diagnose(diagnosis::RecordOfLog(sections)));
+        }
         if (parentWidget() != nullptr) result.CentreOver(*parentWidget());
         result.exec();
     };
@@ -124,8 +132,7 @@ void LogBrowser::ReportFailure(const ComponentError& failure) {
 bool LogBrowser::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         if (const QWidget* owner = parentWidget()) {
-            const QPoint corner = owner->frameGeometry().topLeft();
-            move(corner + QPoint(Px(210), Px(750)));
+            MoveFrameTo(*this, FrameOnScreen(*owner).topLeft() + QPoint(Px(210), Px(750)));
         }
         Reload();
     }

@@ -6,16 +6,20 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMoveEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 #include <cmath>
 
+#include "diagnosis/diagnosis.h"
 #include "ui/qt/about_box.h"
 #include "ui/qt/log_browser.h"
 #include "ui/qt/ntf_window.h"
@@ -121,15 +125,24 @@ void MainWindow::Render() {
 void MainWindow::RenderLabel(const LabelView& view) {
     QLabel& label = *view.widget;
     const QString caption = ToQ(view.model->Caption);
-    if (label.text() != caption) label.setText(caption);
-    SetBackground(label, ToQColor(view.model->BackColor, label));
-    SetForeground(label, ToQColor(view.model->ForeColor, label));
-    const QString tip = ToQ(view.model->ToolTipText);
-    if (label.toolTip() != tip) label.setToolTip(tip);
+    QString shown = caption;
+    QString tip = ToQ(view.model->ToolTipText);
+    int width = label.width();
     if (view.auto_size) {
         // Grows with its text; a right-aligned one grows to the left.
-        const int needed = label.fontMetrics().horizontalAdvance(caption) + 2;
-        const int width = std::max(needed, view.table_width);
+        const QFontMetrics metrics = label.fontMetrics();
+        width = std::max(metrics.horizontalAdvance(caption) + 2, view.table_width);
+        if (view.max_right >= 0 && label.x() + width > view.max_right) {
+            width = std::max(view.max_right - label.x(), view.table_width);
+            shown = metrics.elidedText(caption, Qt::ElideRight, width - 2);
+            if (tip.isEmpty()) tip = caption;
+        }
+    }
+    if (label.text() != shown) label.setText(shown);
+    SetBackground(label, ToQColor(view.model->BackColor, label));
+    SetForeground(label, ToQColor(view.model->ForeColor, label));
+    if (label.toolTip() != tip) label.setToolTip(tip);
+    if (view.auto_size) {
         const int left = view.right_edge >= 0 ? view.right_edge - width : label.x();
         if (label.width() != width || label.x() != left) {
             label.setGeometry(left, label.y(), width, label.height());
@@ -204,6 +217,7 @@ void MainWindow::OpenUserGuide() {
 void MainWindow::ShowResult(const std::string& path, const std::string& report) {
     if (result_window_ == nullptr) result_window_ = std::make_unique<ResultWindow>(nullptr);
     result_window_->Fill(ToQ(path), ToQ(report));
+    result_window_->ShowWhy(diagnosis::Diagnose(diagnosis::RecordOf(engine_)));
     result_window_->CentreOver(*this);
     result_window_->show();
     result_window_->raise();
@@ -223,10 +237,36 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    if (const QScreen* screen = this->screen()) {
-        const QRect frame = frameGeometry();
-        move(screen->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
-    }
+    CentreOnScreen();
+}
+
+// A window manager draws its frame only once the window is on the screen: when the frame's size
+// is first known (the window moved into its frame, or was activated), the window is centred
+// again, frame and all.
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    CentreInFrame();
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate) CentreInFrame();
+    return handled;
+}
+
+void MainWindow::CentreInFrame() {
+    if (!centred_ || framed_ || windowHandle() == nullptr) return;
+    if (windowHandle()->frameMargins().isNull()) return;
+    framed_ = true;
+    CentreOnScreen();
+}
+
+void MainWindow::CentreOnScreen() {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) return;
+    const QSize frame = FrameOnScreen(*this).size();
+    MoveFrameTo(*this, screen->availableGeometry().center() -
+                           QPoint(frame.width() / 2, frame.height() / 2));
 }
 
 }  // namespace modemdiag

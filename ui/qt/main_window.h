@@ -62,6 +62,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     struct LabelView {
@@ -70,6 +72,7 @@ private:
         bool auto_size;
         int table_width;  // an auto-sized label is never narrower than its table says
         int right_edge;   // kept by a right-aligned label that grows
+        int max_right;    // a growing label ends here and elides the rest; -1: no limit
     };
     struct TextView {
         TextBox* model;
@@ -96,7 +99,7 @@ private:
     void BuildStatusLine(QWidget& frame);
     void BuildMenus();
     QLabel* AddLabel(QWidget& parent, const char* name, const Label& model, QRect twips,
-                     Qt::Alignment alignment, bool auto_size);
+                     Qt::Alignment alignment, bool auto_size, int max_right_twips = -1);
     QLineEdit* AddTextBox(QWidget& parent, const char* name, TextBox& model, QRect twips);
     QComboBox* AddPortList(QWidget& parent, int index, QRect twips);
     QCheckBox* AddCheckBox(QWidget& parent, const char* name, CheckBox& model, QRect twips);
@@ -122,7 +125,11 @@ private:
     std::unique_ptr<ResultWindow> result_window_;
     std::unique_ptr<NtfWindow> ntf_window_;
     QPointer<UserGuideWindow> user_guide_;
+    void CentreOnScreen();
+    void CentreInFrame();
+
     bool centred_ = false;
+    bool framed_ = false;  // centred again with the window manager's frame
 };
 
 }  // namespace modemdiag

@@ -23,14 +23,15 @@ void PlaceTwips(QWidget& widget, QRect twips) {
 }  // namespace
 
 QLabel* MainWindow::AddLabel(QWidget& parent, const char* name, const Label& model, QRect twips,
-                             Qt::Alignment alignment, bool auto_size) {
+                             Qt::Alignment alignment, bool auto_size, int max_right_twips) {
     auto* label = new QLabel(ToQ(model.Caption), &parent);
     label->setObjectName(name);
     PlaceTwips(*label, twips);
     label->setAlignment(alignment | Qt::AlignVCenter);
     const QRect px = label->geometry();
     labels_.push_back({&model, label, auto_size, px.width(),
-                       alignment & Qt::AlignRight ? px.x() + px.width() : -1});
+                       alignment & Qt::AlignRight ? px.x() + px.width() : -1,
+                       max_right_twips >= 0 ? Px(max_right_twips) : -1});
     return label;
 }
 
@@ -169,6 +170,8 @@ void MainWindow::BuildResultPanel(QWidget& frame) {
         QLineEdit* box = AddTextBox(frame, field.box_name, field.box, {1755, field.top, 1950, 195});
         box->setFrame(false);
         box->setReadOnly(true);
+        // Not a Tab stop: the boxes show no focus. A click still selects the text to copy it.
+        box->setFocusPolicy(Qt::ClickFocus);
         QPalette palette = box->palette();
         palette.setColor(QPalette::Text, QColor(0, 0, 128));
         box->setPalette(palette);
@@ -178,7 +181,10 @@ void MainWindow::BuildResultPanel(QWidget& frame) {
 void MainWindow::BuildStatusLine(QWidget& frame) {
     frmMain& f = engine_.form;
     AddLabel(frame, "lblCStatus", f.lblCStatus, {120, 240, 1245, 195}, Qt::AlignRight, true);
-    AddLabel(frame, "lblStatus", f.lblStatus, {1560, 240, 600, 195}, Qt::AlignLeft, true);
+    // Grows with its text up to the signal picture; a longer text (a long SIM number in it)
+    // is cut short with "...", and the whole of it is the label's tooltip.
+    AddLabel(frame, "lblStatus", f.lblStatus, {1560, 240, 600, 195}, Qt::AlignLeft, true,
+             7200 - 60);
     // The word under the waves says it already: the caption lies behind the picture.
     AddLabel(frame, "lbl19", f.lbl19, {7320, 240, 480, 195}, Qt::AlignRight, true);
     auto* picture = new QLabel(&frame);

@@ -51,9 +51,7 @@ void NtfWindow::Render() {
     if (lblMsg_->text() != text) lblMsg_->setText(text);
     if (model_.Visible == isVisible()) return;
     if (model_.Visible) {
-        if (owner_ != nullptr) {
-            move(owner_->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-        }
+        if (owner_ != nullptr) CentreOver(*this, *owner_);
         show();
     } else {
         hide();

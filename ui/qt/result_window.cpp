@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "ui/dialogs.h"
+#include "ui/qt/why_panel.h"
 #include "ui/qt/widget_kit.h"
 #include "ui/qt/xp_button.h"
 
@@ -79,6 +80,17 @@ ResultWindow::ResultWindow(QWidget* parent)
     lblTS_->setPalette(palette);
     lblTS_->setCursor(Qt::PointingHandCursor);
     lblTS_->installEventFilter(this);
+
+    why_ = new WhyPanel(this);
+    Place(*why_, 120, 5850, 6500, 2100);
+    why_->hide();
+}
+
+void ResultWindow::ShowWhy(const std::vector<diagnosis::Diagnosis>& diagnoses) {
+    why_->Fill(diagnoses);
+    why_->setVisible(!diagnoses.empty());
+    // The report gives the panel the lower part of its room.
+    Place(*txtResult_, 120, 390, 6500, diagnoses.empty() ? 7500 : 5400);
 }
 
 void ResultWindow::Fill(const QString& path, const QString& report) {
@@ -92,10 +104,7 @@ QString ResultWindow::path_text() const { return txtFilePath_->text(); }
 
 QString ResultWindow::report_text() const { return txtResult_->toPlainText(); }
 
-void ResultWindow::CentreOver(const QWidget& owner) {
-    const QRect over = owner.frameGeometry();
-    move(over.center() - QPoint(width() / 2, height() / 2));
-}
+void ResultWindow::CentreOver(const QWidget& owner) { modemdiag::CentreOver(*this, owner); }
 
 void ResultWindow::OpenMailLink() {
     const std::string link = MailLink(SupportMailAddress(), DevelopersMailAddress());

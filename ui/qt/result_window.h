@@ -5,6 +5,9 @@
 #include <QUrl>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "diagnosis/diagnosis.h"
 
 class QLabel;
 class QLineEdit;
@@ -12,6 +15,7 @@ class QPlainTextEdit;
 
 namespace modemdiag {
 
+class WhyPanel;
 class XPButton;
 
 // The maker's addresses; MODEMDIAG_SUPPORT_MAIL and MODEMDIAG_DEVELOPERS_MAIL replace them.
@@ -28,6 +32,8 @@ public:
 
     // The path box shows what it is given, a path or the reason there is none.
     void Fill(const QString& path, const QString& report);
+    // The "Why" panel below the report, shown only when the run raised codes.
+    void ShowWhy(const std::vector<diagnosis::Diagnosis>& diagnoses);
     void CentreOver(const QWidget& owner);
     // Opens the mail link; the mail program's answer is not looked at.
     void OpenMailLink();
@@ -45,6 +51,7 @@ private:
     QPlainTextEdit* txtResult_;
     XPButton* btnOK_;
     QLabel* lblTS_;
+    WhyPanel* why_;
 };
 
 }  // namespace modemdiag

@@ -1,4 +1,4 @@
-// frmUG: the user guide, a PDF shown one page at a time, fitted to the window's width.
+// frmUG: the user guide, a PDF shown page under page, each fitted to the window's width.
 #pragma once
 
 #include <QWidget>
@@ -18,11 +18,19 @@ public:
     bool Loaded() const;
     // What the window says instead of a page when the guide cannot be shown.
     QString Problem() const;
+    int PageCount() const;
+    // The last page of which the window shows a part, counted from 0.
+    int LastPageInView() const;
+    // Whether a page's whole width is in view, with nothing to scroll sideways.
+    bool PageFitsWidth() const;
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QList<int> PageTops() const;
+
     QPdfDocument* document_;
     QPdfView* PDF_;
     QLabel* problem_;

@@ -143,6 +143,13 @@ void XPButton::mouseReleaseEvent(QMouseEvent* event) {
     QAbstractButton::mouseReleaseEvent(event);
 }
 
+// The button's own press handling would turn the second press into a second click: a double
+// click on "Start Test" would start the run and at once ask to stop it.
+void XPButton::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::LeftButton) emit DoubleClick();
+}
+
 void XPButton::enterEvent(QEnterEvent* event) {
     QAbstractButton::enterEvent(event);
     if (!isEnabled() || mouse_over_) return;

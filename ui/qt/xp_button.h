@@ -40,6 +40,8 @@ public:
     QImage Face() const;
 
 signals:
+    // The second press of a double click: never a second click.
+    void DoubleClick();
     void MouseEnters(QPoint screen_position);
     void MouseLeaves(QPoint screen_position);
 
@@ -50,6 +52,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;

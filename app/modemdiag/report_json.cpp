@@ -1,0 +1,59 @@
+// The run as one JSON document, in the shape docs/run-report.schema.json describes.
+#include <nlohmann/json.hpp>
+
+#include "app/modemdiag/report_run.h"
+
+namespace modemdiag::app {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json OrNull(const std::optional<int>& value) { return value ? json(*value) : json(nullptr); }
+
+json DiagnosisJson(const diagnosis::Diagnosis& d) {
+    return {{"code", d.code}, {"cause", d.cause}, {"action", d.action}};
+}
+
+}  // namespace
+
+std::string JsonReport(const RunReport& report) {
+    json steps = json::array();
+    for (const StepReport& step : report.steps) {
+        steps.push_back(
+            {{"name", step.name},
+             {"verdict", step.verdict},
+             {"code", step.code.empty() ? json(nullptr) : json(step.code)},
+             {"diagnosis", step.diagnosis ? DiagnosisJson(*step.diagnosis) : json(nullptr)},
+             {"duration_ms", step.duration_ms ? json(*step.duration_ms) : json(nullptr)}});
+    }
+    json diagnoses = json::array();
+    for (const diagnosis::Diagnosis& d : report.diagnoses) diagnoses.push_back(DiagnosisJson(d));
+    const auto port = [](const PortReport& p) {
+        return json{{"port", p.port}, {"device", p.device}};
+    };
+    const json document = {
+        {"program", "modemdiag"},
+        {"version", report.version},
+        {"started", report.started},
+        {"ended", report.ended},
+        {"dut", port(report.dut)},
+        {"cd", report.cd ? port(*report.cd) : json(nullptr)},
+        {"identity",
+         {{"imei", report.imei},
+          {"firmware", report.firmware},
+          {"operator", report.operator_name},
+          {"signal", OrNull(report.signal)},
+          {"signal_dbm", OrNull(report.signal_dbm)}}},
+        {"steps", steps},
+        {"error_codes", report.error_codes},
+        {"diagnoses", diagnoses},
+        {"status", report.status},
+        {"log", report.log_path.empty() ? json(nullptr) : json(report.log_path)},
+        {"exit_status", report.exit_status},
+    };
+    // Texts come from the modem: bytes that are not UTF-8 become U+FFFD instead of failing.
+    return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace modemdiag::app

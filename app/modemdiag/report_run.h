@@ -1,0 +1,65 @@
+// What the machine-readable reports of a headless run say: the run's identity, ports, steps with
+// their verdicts, codes, diagnoses and durations, and how it ended.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "diagnosis/diagnosis.h"
+#include "engine/event_loop.h"
+#include "engine/mod_test.h"
+
+namespace modemdiag::app {
+
+// When each row of the result panel started and got its verdict, seen from the headless loop.
+class StepClock {
+public:
+    void Start(Millis now) { last_verdict_ = now; }
+    void Look(modTest& engine, Millis now);
+    std::optional<long long> DurationMs(std::size_t row) const;
+
+private:
+    std::array<std::optional<Millis>, 9> started_{}, ended_{};
+    Millis last_verdict_{0};
+};
+
+struct StepReport {
+    std::string name;     // the row's caption without its colon
+    std::string verdict;  // "pass", "fail" or "not tested"
+    std::string code;     // empty when the step raised none
+    std::optional<diagnosis::Diagnosis> diagnosis;
+    std::optional<long long> duration_ms;
+};
+
+struct PortReport {
+    std::string port;    // "COM1"
+    std::string device;  // what the COM number leads to
+};
+
+struct RunReport {
+    std::string version;
+    std::string started, ended;  // local time, ISO 8601 with the offset from UTC
+    PortReport dut;
+    std::optional<PortReport> cd;  // only when the data call was tested
+    std::string imei, firmware, operator_name;
+    std::optional<int> signal, signal_dbm;
+    std::vector<StepReport> steps;
+    std::vector<std::string> error_codes;
+    std::vector<diagnosis::Diagnosis> diagnoses;
+    std::string status;    // the status line the run ended with
+    std::string log_path;  // empty when no log was written
+    int exit_status = 0;
+};
+
+// Everything but the times, the ports, the log's path and the exit status, from the engine.
+RunReport ReportOf(modTest& engine, const StepClock& clock);
+
+// The lines the headless run prints after the verdicts: one cause and one action per code.
+std::string DiagnosisLines(const std::vector<diagnosis::Diagnosis>& diagnoses);
+
+std::string JsonReport(const RunReport& report);
+std::string JunitReport(const RunReport& report);
+
+}  // namespace modemdiag::app

@@ -1,0 +1,477 @@
+#include "diagnosis/diagnosis.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "diagnosis/error_tables.h"
+#include "diagnosis/exchanges.h"
+#include "engine/mod_test.h"
+#include "engine/operator_text.h"
+
+namespace modemdiag::diagnosis {
+
+namespace {
+
+constexpr std::string_view kIdentityCommand = "AT+CGMI;+CGMM;+CGMR;+CGSN";
+constexpr std::string_view kSimCommand = "AT+CPIN?";
+
+bool Has(std::string_view text, std::string_view what) {
+    return text.find(what) != std::string_view::npos;
+}
+
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(" \r\n") == std::string_view::npos;
+}
+
+std::optional<int> NumberAt(std::string_view text, std::size_t at) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data() + at, end, value);
+    if (ec != std::errc{}) return std::nullopt;
+    return value;
+}
+
+// The value of every "PREFIX n" in the text, in order.
+std::vector<int> NumbersAfter(std::string_view text, std::string_view prefix) {
+    std::vector<int> values;
+    for (std::size_t at = text.find(prefix); at != std::string_view::npos;
+         at = text.find(prefix, at + 1)) {
+        if (const auto value = NumberAt(text, at + prefix.size())) values.push_back(*value);
+    }
+    return values;
+}
+
+// The quoted text after the last `prefix`, e.g. the operator of +COPS: 0,0,"ZolvNet".
+std::optional<std::string> LastQuotedAfter(std::string_view text, std::string_view prefix) {
+    const std::size_t at = text.rfind(prefix);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t open = text.find('"', at + prefix.size());
+    if (open == std::string_view::npos) return std::nullopt;
+    const std::size_t close = text.find('"', open + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    return std::string(text.substr(open + 1, close - open - 1));
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// "+CME ERROR: 10 (SIM not inserted)", from a numbered or a text report.
+std::optional<std::string> MeError(std::string_view answer) {
+    std::string text_form;
+    if (const auto number = LastErrorNumber(answer, "+CME ERROR: ", &text_form)) {
+        return "+CME ERROR: " + std::to_string(*number) + " (" + CmeErrorText(*number) + ")";
+    }
+    if (!text_form.empty()) return "+CME ERROR: " + text_form;
+    return std::nullopt;
+}
+
+std::optional<std::string> MessageError(std::string_view answer) {
+    std::string text_form;
+    if (const auto number = LastErrorNumber(answer, "+CMS ERROR: ", &text_form)) {
+        return "+CMS ERROR: " + std::to_string(*number) + " (" + CmsErrorText(*number) + ")";
+    }
+    if (!text_form.empty()) return "+CMS ERROR: " + text_form;
+    return std::nullopt;
+}
+
+std::string Dbm(int rssi) {
+    if (rssi <= 0) return "-113 dBm or less";
+    if (rssi >= 31) return "-51 dBm or more";
+    return std::to_string(*SignalDbm(rssi)) + " dBm";
+}
+
+Diagnosis Identity(const RunRecord& record) {
+    const auto exchanges = SplitExchanges(record.dut_log);
+    const std::optional<std::string> answer = LastAnswerTo(exchanges, kIdentityCommand);
+    if (!answer || IsBlank(*answer)) {
+        return {"0010",
+                "The modem answered the line-rate probe but sent nothing back to the identity "
+                "query within 3 seconds.",
+                "Power the modem off and on, check that no other program holds the port, and "
+                "test again."};
+    }
+    if (const auto error = MeError(*answer)) {
+        return {"0010", "The modem refused the identity query with " + *error + ".",
+                "Power the modem off and on and test again; if it persists, send the log to the "
+                "maker's support."};
+    }
+    const bool ok = Has(*answer, "OK");
+    if (ok && !Has(*answer, "Zolv")) {
+        const auto lines = Lines(*answer);
+        const std::string maker = lines.empty() ? std::string() : lines.front();
+        return {"0010",
+                "The modem that answered names its maker " + Quoted(maker) +
+                    ", not Zolv: this tool tests the maker's own modems only.",
+                "Check that the port chosen leads to the Zolv modem, or connect a Zolv modem."};
+    }
+    if (!ok && Has(*answer, "Zolv")) {
+        return {"0010",
+                "The identity reply was cut short: the maker's name came, but not the OK that "
+                "ends the reply.",
+                "Check the cable and its plugs, then test again."};
+    }
+    return {"0010", "The modem's reply to the identity query had neither the maker's name nor OK.",
+            "Check the cable and that the port chosen leads to the modem, then test again."};
+}
+
+Diagnosis Sim(const RunRecord& record) {
+    const std::optional<std::string> answer =
+        LastAnswerTo(SplitExchanges(record.dut_log), kSimCommand);
+    if (!answer || IsBlank(*answer)) {
+        return {"0020", "The modem did not answer the SIM query within 5 seconds.",
+                "Power the modem off and on and test again; if it persists, the SIM holder may be "
+                "faulty."};
+    }
+    if (Has(*answer, "+CPIN: SIM PIN")) {
+        return {"0020", "The SIM card is locked: it asks for its PIN.",
+                "Enter the PIN on a phone or with AT+CPIN=\"PIN\" (or switch the PIN lock off on "
+                "a phone), then test again."};
+    }
+    if (Has(*answer, "+CPIN: SIM PUK")) {
+        return {"0020", "The SIM card is blocked after wrong PINs: it asks for its PUK.",
+                "Unblock it with the PUK from the operator, on a phone or with "
+                "AT+CPIN=\"PUK\",\"new PIN\", then test again."};
+    }
+    std::string text_form;
+    const auto number = LastErrorNumber(*answer, "+CME ERROR: ", &text_form);
+    if ((number && *number == 10) || text_form == "SIM not inserted") {
+        return {"0020", "The modem reports no SIM card: +CME ERROR: 10 (SIM not inserted).",
+                "Power the modem off, insert the SIM card fully into its holder, and test "
+                "again."};
+    }
+    if ((number && (*number == 13 || *number == 15)) || text_form == "SIM failure" ||
+        text_form == "SIM wrong") {
+        return {"0020", "The modem cannot use the SIM card: " + MeError(*answer).value_or("") + ".",
+                "Try the SIM card in a phone and replace it if it fails there too, or use the "
+                "SIM of the operator the modem is meant for."};
+    }
+    if (const auto error = MeError(*answer)) {
+        return {"0020", "The SIM query was refused with " + *error + ".",
+                "Check the SIM card in a phone, then test again."};
+    }
+    if (const auto lines = Lines(*answer);
+        !lines.empty() && lines.front().rfind("+CPIN: ", 0) == 0) {
+        return {"0020",
+                "The SIM card is not ready: the modem reports " + Quoted(lines.front()) + ".",
+                "Unlock the SIM card on a phone, then test again."};
+    }
+    if (Has(*answer, "ERROR")) {
+        return {"0020",
+                "The modem refused the SIM query with a bare ERROR, as it does when no SIM card "
+                "is inserted or the card cannot be read.",
+                "Power the modem off, check that the SIM card sits fully in its holder, and test "
+                "again; AT+CMEE=1 makes the modem name the reason."};
+    }
+    return {"0020", "The modem's reply to the SIM query did not say READY.",
+            "Check the SIM card in a phone, then test again."};
+}
+
+Diagnosis Registration(const RunRecord& record) {
+    const std::string_view log = record.dut_log;
+    const std::vector<int> states = NumbersAfter(log, "+CREG: 0,");
+    const std::optional<std::string> op = LastQuotedAfter(log, "+COPS: 0,0,");
+    const std::string seen =
+        op ? " The operator seen was " + Quoted(*op) + "." : " No operator name was seen.";
+    if (states.empty()) {
+        return {"0031", "The modem never reported its registration state within 30 seconds." + seen,
+                "Power the modem off and on and test again; check the antenna."};
+    }
+    const int state = states.back();
+    struct StateText {
+        int state;
+        const char* meaning;
+        const char* action;
+    };
+    static const StateText kStates[] = {
+        {0, "not registered and not searching for a network",
+         "Check that the SIM card is active and that the modem selects its operator "
+         "automatically (AT+COPS=0)."},
+        {2, "not registered, still searching for a network",
+         "Check the antenna and the coverage where the modem stands, then test again."},
+        {3, "registration denied by the network",
+         "Ask the operator whether the SIM card is active and allowed on this network."},
+        {4, "registration state unknown", "Test again; if it persists, ask the operator."},
+        {5, "registered on another network (roaming)",
+         "Use a SIM card of the network the modem stands on, or test where its home network "
+         "is available."},
+    };
+    for (const StateText& s : kStates) {
+        if (s.state == state) {
+            return {"0031",
+                    "The last registration state was " + std::to_string(state) + ": " + s.meaning +
+                        "; only the home network passes." + seen,
+                    s.action};
+        }
+    }
+    return {"0031",
+            "The last registration state was " + std::to_string(state) + ", not the home network." +
+                seen,
+            "Test again; if it persists, ask the operator."};
+}
+
+Diagnosis Signal(const RunRecord& record) {
+    const std::vector<int> values = NumbersAfter(record.dut_log, "+CSQ: ");
+    std::optional<int> best;
+    for (int value : values) {
+        if (value == 99) continue;
+        best = std::max(best.value_or(value), value);
+    }
+    if (values.empty()) {
+        return {"0032", "The modem never reported its signal strength within 10 seconds.",
+                "Power the modem off and on and test again."};
+    }
+    if (!best) {
+        return {"0032", "The signal could not be measured (99): the modem hears no network at all.",
+                "Check that the antenna is connected and undamaged, then test where there is "
+                "coverage."};
+    }
+    return {"0032",
+            "The best signal seen was " + std::to_string(*best) + " (" + Dbm(*best) +
+                "); 11 (-91 dBm) or more is needed.",
+            "Check the antenna and its cable, or move the modem where the coverage is better."};
+}
+
+// The SIM's own number, when the modem reported it (+CNUM: "name","number",type).
+std::optional<std::string> OwnNumber(const RunRecord& record) {
+    for (const std::string* log : {&record.settings_log, &record.dut_log}) {
+        const std::size_t at = log->rfind("+CNUM: ");
+        if (at == std::string::npos) continue;
+        const std::size_t comma = log->find(',', at);
+        if (comma == std::string::npos) continue;
+        const std::size_t open = log->find('"', comma);
+        const std::size_t close = open == std::string::npos ? open : log->find('"', open + 1);
+        const std::size_t line_end = log->find_first_of("\r\n", at);
+        if (close == std::string::npos || close > line_end) continue;
+        return log->substr(open + 1, close - open - 1);
+    }
+    return std::nullopt;
+}
+
+Diagnosis Message(const RunRecord& record) {
+    const std::string_view log = record.dut_log;
+    if (const auto error = MessageError(log)) {
+        std::string action = "Check the SIM card's message service with the operator.";
+        if (Has(*error, ": 330 ")) {
+            action = "Set the message centre number of the operator (AT+CSCA) and test again.";
+        }
+        return {"0040", "The modem refused the message with " + *error + ".", action};
+    }
+    const auto exchanges = SplitExchanges(log);
+    const bool sent_command = std::any_of(exchanges.begin(), exchanges.end(), [](const auto& e) {
+        return e.command.rfind("AT+CMGS=", 0) == 0;
+    });
+    if (!sent_command) {
+        return {"0040",
+                "The message was never sent: the modem did not take the send command for the "
+                "number " +
+                    Quoted(record.sim_number) + ".",
+                "Check the number typed (digits and + only), then test again."};
+    }
+    if (!Has(log, "+CMGS:")) {
+        return {"0040", "The modem did not confirm that it sent the message.",
+                "Check the SIM card's message service with the operator, then test again."};
+    }
+    const auto own = OwnNumber(record);
+    if (own && !own->empty() && *own != record.sim_number) {
+        return {"0040",
+                "The message was sent to " + Quoted(record.sim_number) +
+                    " but did not come back within 30 seconds; the modem reports the SIM's own "
+                    "number as " +
+                    Quoted(*own) + ".",
+                "Type the SIM card's own number and test again."};
+    }
+    return {"0040",
+            "The message was sent to " + Quoted(record.sim_number) +
+                " but did not come back within 30 seconds: the network did not deliver it, or "
+                "the number is not the SIM card's own.",
+            "Check that the number typed is the SIM card's own, and the message service with "
+            "the operator."};
+}
+
+Diagnosis CallAnswer(const RunRecord& record) {
+    const std::string_view log = record.dut_log;
+    const std::size_t ring = log.rfind("RING");
+    const std::string after = ring == std::string_view::npos ? "" : std::string(log.substr(ring));
+    for (const char* word : {"NO CARRIER", "BUSY", "NO ANSWER", "ERROR"}) {
+        if (Has(after, word)) {
+            return {"0053",
+                    std::string("The modem rang and answered, but the call did not come up: it "
+                                "reported \"") +
+                        word + "\".",
+                    "Check that the SIM card has the data-call service and that both modems use "
+                    "the same bearer settings (AT+CBST)."};
+        }
+    }
+    return {"0053",
+            "The modem rang, but the call did not come up with its carrier within 50 seconds.",
+            "Check that the SIM card has the data-call service, and the second modem's "
+            "signal."};
+}
+
+Diagnosis Dialup(const RunRecord& record) {
+    std::string cause = "The dial-up connection did not come up.";
+    const auto lines = Lines(record.gprs_log);
+    if (lines.empty()) {
+        cause += " The dial-up command printed nothing.";
+    } else {
+        cause += " Its last words were " + Quoted(lines.back()) + ".";
+    }
+    for (const Exchange& exchange : SplitExchanges(record.dut_log)) {
+        if (exchange.command.rfind("AT+CGDCONT=", 0) != 0) continue;
+        if (const auto error = MeError(exchange.answer)) {
+            cause += " The modem refused the packet-data attach with " + *error + ".";
+        } else if (Has(exchange.answer, "ERROR")) {
+            cause += " The modem refused the packet-data attach (ERROR).";
+        }
+    }
+    return {"0061", cause,
+            "Check the APN, the dial-up entry and that the SIM card has packet-data service."};
+}
+
+// The line of a ping's output that sums it up.
+std::string PingSummary(std::string_view output) {
+    for (const std::string& line : Lines(output)) {
+        for (const char* phrase : {"packet loss", "Lost =", "unknown host", "not known",
+                                   "could not find", "Temporary failure", "No ping: "}) {
+            if (Has(line, phrase)) return line;
+        }
+    }
+    return {};
+}
+
+Diagnosis Ping(const RunRecord& record) {
+    const std::string summary = PingSummary(record.gprs_log);
+    const std::string said = summary.empty() ? "" : " Ping reported " + Quoted(summary) + ".";
+    return {"0062",
+            "The connection came up, but no ping got a reply, neither from " +
+                Quoted(record.ping_address) + " nor from " + Quoted(record.default_ping_host) +
+                "." + said,
+            "Check the APN and the operator's packet-data service; the link carried no "
+            "traffic."};
+}
+
+Diagnosis PingAddress(const RunRecord& record) {
+    return {"0063",
+            "The address typed, " + Quoted(record.ping_address) + ", gave no reply, but " +
+                Quoted(record.default_ping_host) + " did: the connection works.",
+            "Check the address typed, and whether that host answers pings at all."};
+}
+
+Diagnosis Settings(const RunRecord& record) {
+    const auto exchanges = SplitExchanges(record.settings_log);
+    std::vector<std::string> refused;
+    for (const Exchange& exchange : exchanges) {
+        if (!exchange.echo.empty() && Has(exchange.answer, "ERROR")) {
+            if (std::find(refused.begin(), refused.end(), exchange.command) == refused.end()) {
+                refused.push_back(exchange.command);
+            }
+        }
+    }
+    std::string cause;
+    std::string action = "Check the modem's settings and test again.";
+    const std::optional<std::string> clip = LastAnswerTo(exchanges, "AT+CLIP?");
+    if (!clip || IsBlank(*clip)) {
+        cause = "The modem did not answer the caller-number query (AT+CLIP?) within 30 seconds.";
+    } else if (Has(*clip, "+CLIP: 0,0")) {
+        cause = "Caller-number presentation is not provided on the SIM card (+CLIP: 0,0).";
+        action = "Ask the operator to provide the caller-number service on the SIM card.";
+    } else if (Has(*clip, "+CLIP: 0")) {
+        cause = "Caller-number presentation is switched off in the modem (+CLIP: 0).";
+        action = "Switch it on with AT+CLIP=1, save it with AT&W, and test again.";
+    } else {
+        cause = "The caller-number query never answered \"+CLIP: 1\".";
+    }
+    if (!refused.empty()) {
+        cause += " These settings queries got ERROR:";
+        for (std::size_t i = 0; i < refused.size(); ++i) {
+            cause += (i == 0 ? " " : ", ") + refused[i];
+        }
+        cause += ".";
+    }
+    return {"0070", cause, action};
+}
+
+// Writing the log leaves each logged text followed by the next section's header, and what the
+// modem sends after the run lands behind that.
+std::string SectionTrailer(std::string_view title) {
+    const std::string dashes(50, '-');
+    return "\r\n\r\n" + dashes + "\r\n     " + std::string(title) + "\r\n" + dashes + "\r\n";
+}
+
+std::string WithoutTrailer(const std::string& text, const std::string& trailer) {
+    return text.substr(0, text.find(trailer));
+}
+
+}  // namespace
+
+std::optional<int> SignalDbm(int rssi) {
+    if (rssi < 0 || rssi == 99 || rssi > 99) return std::nullopt;
+    return -113 + 2 * std::min(rssi, 31);
+}
+
+RunRecord RecordOf(const modTest& engine) {
+    const TestRun& run = engine.run;
+    return {WithoutTrailer(run.sCmdLog[0], SectionTrailer("GPRS Test Result")),
+            WithoutTrailer(run.sCmdLog[1], SectionTrailer("Error code")),
+            WithoutTrailer(run.sGprsLog, SectionTrailer("Modem Settings")),
+            WithoutTrailer(run.sErrorCodes, "\r\n\r\n---------- End ----------"),
+            TrimSpaces(engine.form.txtCSD.Text),
+            TrimSpaces(engine.form.txtPing.Text),
+            engine.hooks.default_ping_host};
+}
+
+std::vector<std::string> ErrorCodes(std::string_view error_codes) { return Lines(error_codes); }
+
+Diagnosis DiagnoseCode(std::string_view code, const RunRecord& record) {
+    if (code == "0010") return Identity(record);
+    if (code == "0020") return Sim(record);
+    if (code == "0031") return Registration(record);
+    if (code == "0032") return Signal(record);
+    if (code == "0040") return Message(record);
+    if (code == "0051") {
+        return {"0051", "The modem's carrier-detect (DCD) line was already on before the call.",
+                "Set the modem to let DCD follow the carrier (AT&C1), hang up a call still "
+                "held (ATH), and check that the cable does not tie DCD on."};
+    }
+    if (code == "0052") {
+        return {"0052",
+                "The second modem dialled " + Quoted(record.sim_number) +
+                    ", but no RING reached the modem within 50 seconds.",
+                "Check that the number typed is the SIM card's own and that the SIM card takes "
+                "data calls; check the second modem's SIM and signal."};
+    }
+    if (code == "0053") return CallAnswer(record);
+    if (code == "0055") {
+        return {"0055",
+                "The call was up, but the text sent into it did not come back from the second "
+                "modem within 15 seconds.",
+                "Check the flow control and the data settings of both modems, and the "
+                "signal."};
+    }
+    if (code == "0056") {
+        return {"0056", "After CONNECT the modem's carrier-detect (DCD) line stayed off.",
+                "Set the modem to let DCD follow the carrier (AT&C1) and check that the cable "
+                "carries DCD."};
+    }
+    if (code == "0061") return Dialup(record);
+    if (code == "0062") return Ping(record);
+    if (code == "0063") return PingAddress(record);
+    if (code == "0070") return Settings(record);
+    return {std::string(code), "This error code is not known to this version.",
+            "Send the log to the maker's support."};
+}
+
+std::vector<Diagnosis> Diagnose(const RunRecord& record) {
+    std::vector<Diagnosis> diagnoses;
+    for (const std::string& code : ErrorCodes(record.error_codes)) {
+        diagnoses.push_back(DiagnoseCode(code, record));
+    }
+    return diagnoses;
+}
+
+Diagnosis DiagnoseUnreachable() {
+    return {"", "The modem gave no reply at any line rate from 115200 down to 9600 baud.",
+            "Check the cable, the modem's power and that the port chosen is the modem's."};
+}
+
+}  // namespace modemdiag::diagnosis

@@ -1,0 +1,65 @@
+// Why a step failed: for each error code of a run, what the modem said that explains it and what
+// to do about it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace modemdiag {
+class modTest;
+}
+
+namespace modemdiag::diagnosis {
+
+// What a run gathered, as the log holds it, plus the operator's inputs the steps used.
+struct RunRecord {
+    std::string dut_log;       // received from the DUT outside the settings query
+    std::string settings_log;  // received from the DUT during the settings query
+    std::string gprs_log;      // the dial-up and ping outputs
+    std::string error_codes;   // the codes in the order raised, each followed by CR LF
+    std::string sim_number;    // the number typed, trimmed
+    std::string ping_address;  // the address typed, trimmed
+    std::string default_ping_host;
+};
+
+struct Diagnosis {
+    std::string code;    // "0031"
+    std::string cause;   // one or two plain sentences drawn from what the modem said
+    std::string action;  // what to try
+};
+
+// The record of the engine's current (or last) run.
+RunRecord RecordOf(const modTest& engine);
+
+// The codes of `error_codes`, in the order raised.
+std::vector<std::string> ErrorCodes(std::string_view error_codes);
+
+// One diagnosis per code raised, in the order raised.
+std::vector<Diagnosis> Diagnose(const RunRecord& record);
+// The diagnosis of one code against the run's record.
+Diagnosis DiagnoseCode(std::string_view code, const RunRecord& record);
+// Why a run found no modem at all (no code, no log).
+Diagnosis DiagnoseUnreachable();
+
+// The level of a +CSQ signal value in dBm (-113 + 2n, bounded at 0 and 31); nothing for 99, which
+// means not measurable.
+std::optional<int> SignalDbm(int rssi);
+
+// Every code with its step and the causes it can have, for the user guide.
+struct CodeCauses {
+    const char* code;
+    const char* step;      // the step's caption on the main window
+    const char* happened;  // the failure in a few words
+    std::vector<const char*> causes;
+    const char* then;  // what the run does next
+};
+const std::vector<CodeCauses>& CodeCatalogue();
+// The step caption of a code ("Registration"); empty for an unknown code.
+std::string StepOfCode(std::string_view code);
+
+// The user guide's error-code table, in the guide's markup, from the catalogue.
+std::string GuideTable();
+
+}  // namespace modemdiag::diagnosis
