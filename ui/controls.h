@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/event_loop.h"
@@ -38,6 +39,12 @@ public:
     CaptionText& operator=(const CaptionText& other) { return *this = std::string(other); }
     CaptionText& operator=(std::string text) {
         std::string::operator=(std::move(text));
+        if (OnChange) OnChange(*this);
+        return *this;
+    }
+    // Sets the text in the room the caption has; tells OnChange as an assignment does.
+    CaptionText& assign(std::string_view text) {
+        std::string::assign(text);
         if (OnChange) OnChange(*this);
         return *this;
     }
