@@ -39,7 +39,7 @@ int RunGui(int argc, char** argv, Options options) {
     MainWindow window(
         program.engine(),
         [&program](const std::string& entry) { return program.DescriptionOf(entry); },
-        QCoreApplication::applicationDirPath() + "/User Guide.pdf");
+        QString::fromStdString(program.shipped().guide));
     dialogs.SetParent(&window);
     frmUDSet user_settings;
     AttachUDSet(program.engine(), user_settings);
@@ -60,3 +60,9 @@ int RunGui(int argc, char** argv, Options options) {
 }
 
 }  // namespace modemdiag::app
+
+// The window module's entry, found by name when the program loads it.
+extern "C" int modemdiag_window_main(int argc, char** argv,
+                                     const modemdiag::app::Options* options) {
+    return modemdiag::app::RunGui(argc, argv, *options);
+}
