@@ -42,12 +42,6 @@ public:
         if (OnChange) OnChange(*this);
         return *this;
     }
-    // Sets the text in the room the caption has; tells OnChange as an assignment does.
-    CaptionText& assign(std::string_view text) {
-        std::string::assign(text);
-        if (OnChange) OnChange(*this);
-        return *this;
-    }
     CaptionText& operator=(const char* text) { return *this = std::string(text); }
     // In place, keeping the string's room; tells OnChange as an assignment does. Every other
     // change of a caption goes through one of these.
