@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/modemdiag/configure_command.h"
-#include "app/modemdiag/gui_command.h"
 #include "app/modemdiag/options.h"
 #include "app/modemdiag/ports_command.h"
 #include "app/modemdiag/run_command.h"
+#include "app/modemdiag/window_loader.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
                 stderr);
             return 3;
         }
-        return modemdiag::app::RunGui(argc, argv, std::move(options));
+        return modemdiag::app::RunWindow(argc, argv, options);
     }
     const std::string job = args.front();
     const std::vector<std::string> rest(args.begin() + 1, args.end());

@@ -49,6 +49,9 @@ struct EngineHooks {
     // The machine's ports: rescanned by Refresh, judged without opening; null where the port
     // lists probe through the component alone.
     PortDirectory* ports = nullptr;
+    // Called when "Start Test" has accepted its inputs, just before the run starts: the window
+    // warns here of what may break the run (another program probing the DUT).
+    std::function<void()> run_starting;
 };
 
 class modTest {

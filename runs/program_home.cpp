@@ -96,6 +96,16 @@ std::string XdgDataHome(std::string_view xdg_data_home_env, std::string_view hom
     return {};
 }
 
+ShippedFiles ShippedFilesOf(const std::string& exe_dir, std::string_view data_dir_from_exe) {
+    std::error_code ignored;
+    const fs::path beside(exe_dir);
+    const fs::path data = fs::is_directory(beside / "defaults", ignored)
+                              ? beside
+                              : (beside / data_dir_from_exe).lexically_normal();
+    const fs::path defaults = data == beside ? beside / "defaults" : data;
+    return {Tidy(defaults), Tidy(data / "demo"), (data / "User Guide.pdf").string()};
+}
+
 ProgramPaths ProgramPathsOf(const std::string& home) {
     ProgramPaths paths;
     paths.sLogDir = home + "/LogTst/";

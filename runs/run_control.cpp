@@ -122,6 +122,7 @@ void modTest::btnTest_Click() {
                 dialogs().Warning(problem);
                 return;
             }
+            if (hooks.run_starting) hooks.run_starting();
             PrepareTestRun();
         } else if (form.btnTest.Caption == "Stop Test") {
             if (!dialogs().AskYesNo(BoxIcon::kWarning, "Stop the current testing?", kAppTitle))

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "app/modemdiag/program.h"
 #include "config/frm_ud_set.h"
+#include "serial/port_holder.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/qt_dialogs.h"
 #include "ui/qt/screenshot_tour.h"
@@ -36,11 +39,20 @@ int RunGui(int argc, char** argv, Options options) {
     MainWindow window(
         program.engine(),
         [&program](const std::string& entry) { return program.DescriptionOf(entry); },
-        QCoreApplication::applicationDirPath() + "/User Guide.pdf");
+        QString::fromStdString(program.shipped().guide));
     dialogs.SetParent(&window);
     frmUDSet user_settings;
     AttachUDSet(program.engine(), user_settings);
     window.open_user_settings = [&] { ShowUDSetWindow(&window, program.engine(), user_settings); };
+    // ModemManager probing the DUT breaks a test started meanwhile: told once per device.
+    std::set<std::string> warned_devices;
+    program.engine().hooks.run_starting = [&] {
+        const std::string device = program.DeviceOf(program.engine().form.cmbPort[0].Text());
+        if (device.empty() || !warned_devices.insert(device).second) return;
+        if (const std::string warning = ModemManagerWarning(device); !warning.empty()) {
+            dialogs.Warning(warning);
+        }
+    };
     window.show();
     const QString shots = qEnvironmentVariable("MODEMDIAG_SCREENSHOT_DIR");
     if (!shots.isEmpty()) StartScreenshotTour(window, program.engine(), shots);
@@ -48,3 +60,9 @@ int RunGui(int argc, char** argv, Options options) {
 }
 
 }  // namespace modemdiag::app
+
+// The window module's entry, found by name when the program loads it.
+extern "C" int modemdiag_window_main(int argc, char** argv,
+                                     const modemdiag::app::Options* options) {
+    return modemdiag::app::RunGui(argc, argv, *options);
+}

@@ -1,4 +1,5 @@
 // The windowed program: the main window on real ports or, with --demo, on the simulated modems.
+// It lives in a module of its own (window_loader.h), with the window libraries.
 #pragma once
 
 #include "app/modemdiag/options.h"

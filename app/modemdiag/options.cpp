@@ -3,9 +3,12 @@
 #include <QCommandLineParser>
 #include <QStringList>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <system_error>
 
 #include "app_version.h"
+#include "runs/program_home.h"
 #include "sim/scenario.h"
 
 namespace modemdiag::app {
@@ -191,6 +194,13 @@ std::string UsageText(Command command) {
         text += "\nFaults of --fault:";
         for (const std::string& name : sim::FaultNames()) text += " " + name;
         text += "\n";
+    }
+    if (command == Command::kWindow) {
+        std::error_code ignored;
+        const std::string exe_dir =
+            std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path().string();
+        text += "\nThe user guide: " + ShippedFilesOf(exe_dir, MODEMDIAG_DATA_DIR_FROM_BIN).guide +
+                "\n";
     }
     return text;
 }

@@ -37,9 +37,10 @@ std::string EnvOr(const char* name, const std::string& fallback = {}) {
 
 bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error) {
     const std::string exe_dir = QCoreApplication::applicationDirPath().toStdString();
+    shipped_ = ShippedFilesOf(exe_dir, MODEMDIAG_DATA_DIR_FROM_BIN);
     HomeInputs home_inputs{options.home, EnvOr("MODEMDIAG_HOME"), exe_dir,
                            XdgDataHome(EnvOr("XDG_DATA_HOME"), EnvOr("HOME")),
-                           exe_dir + "/defaults"};
+                           shipped_.defaults_dir};
     const std::string home = ResolveProgramHome(home_inputs, error);
     if (home.empty()) return false;
 
@@ -111,9 +112,9 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
     // The simulated modems have no dial-up link behind them: the demo dials, pings and hangs up
     // with stand-ins beside the program, unless the environment names other commands.
     const std::map<std::string, std::string> demo_commands = {
-        {"MODEMDIAG_DIAL_CMD", exe_dir + "/demo/gprs-dial %ENTRY%"},
-        {"MODEMDIAG_PING_CMD", exe_dir + "/demo/gprs-ping -I %IFACE% %ADDR%"},
-        {"MODEMDIAG_HANGUP_CMD", exe_dir + "/demo/gprs-hangup %ENTRY%"}};
+        {"MODEMDIAG_DIAL_CMD", shipped_.demo_dir + "/gprs-dial %ENTRY%"},
+        {"MODEMDIAG_PING_CMD", shipped_.demo_dir + "/gprs-ping -I %IFACE% %ADDR%"},
+        {"MODEMDIAG_HANGUP_CMD", shipped_.demo_dir + "/gprs-hangup %ENTRY%"}};
     engine_->hooks.gprs_commands =
         GprsCommandsFromEnvironment([&](const char* name) -> const char* {
             const char* value = std::getenv(name);

@@ -11,6 +11,7 @@
 #include "engine/mod_test.h"
 #include "engine/qt/qt_event_loop.h"
 #include "gprs/posix_process_runner.h"
+#include "runs/program_home.h"
 #include "serial/comm_control.h"
 #include "serial/memory_port_pair.h"
 #include "serial/port_directory.h"
@@ -45,8 +46,11 @@ public:
     // The device and what the system knows of it (USB maker, product, serial number, by-id
     // name), for the port lists' tooltips.
     std::string DescriptionOf(const std::string& entry) const;
+    // The files that came with the program; known once Build has run.
+    const ShippedFiles& shipped() const { return shipped_; }
 
 private:
+    ShippedFiles shipped_;
     QtEventLoop loop_;
     SystemClock clock_;
     QSerialPortDriver serial_driver_;

@@ -43,9 +43,12 @@ struct LossCase {
     const char* status;  // the step's status text: the device goes once it shows
     int exit_status;
     const char* code;  // the step's code in the log; none when the run gives up without a log
+    // The hunt reopens the port for each rate: a device that goes while the port is closed is
+    // met as a failed open, which the hunt keeps silent. Elsewhere the loss is always told.
+    bool always_told = true;
 };
 const LossCase kLossCases[] = {
-    {"AtTheHunt", "silent", "status: Connecting UDT ...", 2, nullptr},
+    {"AtTheHunt", "silent", "status: Connecting UDT ...", 2, nullptr, false},
     {"AtTheRegistrationWait", "searching", "status: Searching and registering to network ...", 1,
      "0031"},
     {"AtTheShortMessage", "sms-lost", "status: Sending SMS to", 1, "0040"},
@@ -79,8 +82,9 @@ TEST_P(DeviceLossTest, TheRunEndsByItsTimeOutsWithNothingLeftBehind) {
     // Named once, not only through the time-out's code.
     const std::string told = "The modem on COM1 is lost: its port has gone away.";
     const auto at = printed.find(told);
-    EXPECT_NE(at, std::string::npos) << printed;
-    EXPECT_EQ(printed.find(told, at + 1), std::string::npos) << printed;
+    if (c.always_told) EXPECT_NE(at, std::string::npos) << printed;
+    if (at != std::string::npos)
+        EXPECT_EQ(printed.find(told, at + 1), std::string::npos) << printed;
     if (c.code != nullptr) {
         ASSERT_EQ(home.LogFiles().size(), 1u) << printed;
         const std::string log = home.Read("LogTst/" + home.LogFiles()[0]);

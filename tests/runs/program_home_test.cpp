@@ -152,5 +152,21 @@ TEST(ProgramHomeXdgTest, UsesOnlyAbsolutePaths) {
     }
 }
 
+// The build tree holds its shipped files beside the program; an installed program finds them in
+// the data folder, wherever the installation's prefix is.
+TEST_F(ProgramHomeTest, FindsTheShippedFilesBesideTheProgramOrInTheDataFolder) {
+    fs::create_directories(At("tree/defaults"));
+    const ShippedFiles tree = ShippedFilesOf(At("tree"), "../share/modemdiag");
+    EXPECT_EQ(tree.defaults_dir, At("tree/defaults"));
+    EXPECT_EQ(tree.demo_dir, At("tree/demo"));
+    EXPECT_EQ(tree.guide, At("tree/User Guide.pdf"));
+
+    fs::create_directories(At("usr/bin"));
+    const ShippedFiles installed = ShippedFilesOf(At("usr/bin"), "../share/modemdiag");
+    EXPECT_EQ(installed.defaults_dir, At("usr/share/modemdiag"));
+    EXPECT_EQ(installed.demo_dir, At("usr/share/modemdiag/demo"));
+    EXPECT_EQ(installed.guide, At("usr/share/modemdiag/User Guide.pdf"));
+}
+
 }  // namespace
 }  // namespace modemdiag

@@ -239,6 +239,17 @@ TEST_F(EngineTest, StopAnsweredNoChangesNothingAndYesWritesTheLogSoFar) {
     EXPECT_FALSE(engine->ntf.Loaded);
 }
 
+TEST_F(EngineTest, TheWindowsWarningComesBeforeTheRunAndOnlyOnAStart) {
+    std::vector<std::string> seen;
+    engine->hooks.run_starting = [&] { seen.push_back(form().btnTest.Caption); };
+    StartRun("");  // refused: no number
+    EXPECT_TRUE(seen.empty());
+    StartRun();
+    EXPECT_EQ(seen, std::vector<std::string>{"Start Test"});  // the run had not started yet
+    engine->btnTest_Click();                                  // Stop Test
+    EXPECT_EQ(seen.size(), 1u);
+}
+
 TEST_F(EngineTest, ClearingTheNumberDuringARunGuardsTheStopToo) {
     StartRun();
     form().txtCSD.Text.clear();
