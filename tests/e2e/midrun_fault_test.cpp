@@ -129,9 +129,12 @@ TEST_P(DeviceLossTest, TheRunEndsByItsTimeOutsWithNothingLeftBehind) {
     // Named once, not only through the time-out's code.
     const std::string told = "The modem on COM1 is lost: its port has gone away.";
     const auto at = printed.find(told);
-    if (c.always_told) EXPECT_NE(at, std::string::npos) << printed;
-    if (at != std::string::npos)
+    if (c.always_told) {
+        EXPECT_NE(at, std::string::npos) << printed;
+    }
+    if (at != std::string::npos) {
         EXPECT_EQ(printed.find(told, at + 1), std::string::npos) << printed;
+    }
     if (c.code != nullptr) {
         ASSERT_EQ(home.LogFiles().size(), 1u) << printed;
         const std::string log = home.Read("LogTst/" + home.LogFiles()[0]);
