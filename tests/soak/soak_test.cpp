@@ -129,6 +129,7 @@ TEST(SoakTest, AThousandRunsWithRandomFaultsEachEndAndLeaveTheHeapAsItWas) {
     EXPECT_GT(logs, 0);
     EXPECT_GT(give_ups, 0);
 #ifdef MODEMDIAG_ASAN
+    static_cast<void>(settled);
     GTEST_SKIP() << "the sanitizer's heap is not measured; its leak check covers these runs";
 #else
     EXPECT_LE(HeapInUse(), settled + kHeapSlack)
