@@ -18,8 +18,6 @@ namespace modemdiag {
 
 namespace {
 
-constexpr int kLastComNumber = 30;
-
 struct Group {
     std::string_view prefix;
     bool needs_uart;
