@@ -23,7 +23,7 @@ constexpr unsigned kEvery = kWindow | kRun | kConfigure | kPorts;
 
 // One option: its names, the value it takes (empty for a switch), what it does, where it
 // belongs, and where its values go.
-struct OptionSpec {
+struct OptionRow {
     QStringList names;
     const char* value_name;
     const char* text;
@@ -31,8 +31,8 @@ struct OptionSpec {
     std::function<void(Options&, const std::string&)> store;
 };
 
-const std::vector<OptionSpec>& Specs() {
-    static const std::vector<OptionSpec> specs = {
+const std::vector<OptionRow>& OptionTable() {
+    static const std::vector<OptionRow> table = {
         {{"demo"},
          "",
          "use the simulated modems (DUT on COM1, CD on COM2)",
@@ -124,7 +124,7 @@ const std::vector<OptionSpec>& Specs() {
          kEvery,
          [](Options& o, const std::string&) { o.help = true; }},
     };
-    return specs;
+    return table;
 }
 
 unsigned Bit(Command command) { return 1u << static_cast<unsigned>(command); }
@@ -179,16 +179,16 @@ std::string VersionLine() { return std::string("modemdiag ") + kAppVersionText; 
 
 std::string UsageText(Command command) {
     std::string text = Summary(command);
-    for (const OptionSpec& spec : Specs()) {
-        if ((spec.commands & Bit(command)) == 0) continue;
+    for (const OptionRow& row : OptionTable()) {
+        if ((row.commands & Bit(command)) == 0) continue;
         std::string names;
-        for (const QString& name : spec.names) {
+        for (const QString& name : row.names) {
             if (!names.empty()) names += ", ";
             names += (name.size() == 1 ? "-" : "--") + name.toStdString();
         }
-        if (*spec.value_name != '\0') names += std::string(" ") + spec.value_name;
+        if (*row.value_name != '\0') names += std::string(" ") + row.value_name;
         names.resize(std::max<std::size_t>(names.size() + 2, 24), ' ');
-        text += "  " + names + spec.text + "\n";
+        text += "  " + names + row.text + "\n";
     }
     if (command != Command::kPorts && command != Command::kWindow) {
         text += "\nFaults of --fault:";
@@ -208,13 +208,13 @@ std::string UsageText(Command command) {
 bool ParseOptions(Command command, const std::vector<std::string>& args, Options* options,
                   std::string* error) {
     QCommandLineParser parser;
-    std::vector<std::pair<QCommandLineOption, const OptionSpec*>> known;
-    for (const OptionSpec& spec : Specs()) {
-        if ((spec.commands & Bit(command)) == 0) continue;
-        QCommandLineOption option(spec.names, spec.text);
-        if (*spec.value_name != '\0') option.setValueName(spec.value_name);
+    std::vector<std::pair<QCommandLineOption, const OptionRow*>> known;
+    for (const OptionRow& row : OptionTable()) {
+        if ((row.commands & Bit(command)) == 0) continue;
+        QCommandLineOption option(row.names, row.text);
+        if (*row.value_name != '\0') option.setValueName(row.value_name);
         parser.addOption(option);
-        known.emplace_back(option, &spec);
+        known.emplace_back(option, &row);
     }
     QStringList words{CommandName(command)};
     for (const std::string& arg : args) words << QString::fromStdString(arg);
@@ -226,13 +226,13 @@ bool ParseOptions(Command command, const std::vector<std::string>& args, Options
         *error = "unexpected argument: " + parser.positionalArguments().front().toStdString();
         return false;
     }
-    for (const auto& [option, spec] : known) {
+    for (const auto& [option, row] : known) {
         if (!parser.isSet(option)) continue;
-        if (*spec->value_name == '\0') {
-            spec->store(*options, {});
+        if (*row->value_name == '\0') {
+            row->store(*options, {});
         } else {
             for (const QString& value : parser.values(option)) {
-                spec->store(*options, value.toStdString());
+                row->store(*options, value.toStdString());
             }
         }
     }
