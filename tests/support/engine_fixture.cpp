@@ -3,11 +3,6 @@
 namespace modemdiag::testing_support {
 
 EngineTest::EngineTest() {
-    sim_driver.Register("sim:dut", &dut_line);
-    sim_driver.Register("sim:cd", &cd_line);
-    drivers.SetSimulator(&sim_driver);
-    ports.Set(1, "sim:dut");
-    ports.Set(2, "sim:cd");
     home.WriteLines("LogSet/Set0.txt", {"ATI", "AT+CSQ"});
     home.WriteLines("UDSet/UDSet.txt", {"ATE1", "AT+IPR=9600", "AT+CLIP=1"});
     dut_line.on_program_write = [this](std::string_view text, Millis at) {
@@ -21,8 +16,9 @@ EngineTest::EngineTest() {
 
 void EngineTest::MakeEngine(ProcessRunner* processes) {
     engine.reset();  // its destructor lets go of the ports' receive events
-    engine = std::make_unique<modTest>(
-        Environment{loop, comm0, comm1, dialogs, clock, home.path(), processes});
+    Environment environment = EngineEnvironment(home.path());
+    environment.processes = processes;
+    engine = std::make_unique<modTest>(environment);
     engine->hooks.show_result = [this](const std::string& path, const std::string& report) {
         results.emplace_back(path, report);
     };

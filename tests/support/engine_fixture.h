@@ -9,12 +9,7 @@
 #include <vector>
 
 #include "engine/mod_test.h"
-#include "engine/virtual_loop.h"
-#include "serial/comm_control.h"
-#include "serial/memory_port_pair.h"
-#include "serial/port_map.h"
-#include "tests/support/fixed_clock.h"
-#include "tests/support/recording_dialogs.h"
+#include "tests/support/memory_links.h"
 #include "tests/support/temp_home.h"
 
 namespace modemdiag::testing_support {
@@ -24,7 +19,7 @@ struct Write {
     std::string text;
 };
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public ::testing::Test, protected MemoryLinks {
 protected:
     EngineTest();
     ~EngineTest() override;
@@ -48,16 +43,6 @@ protected:
     std::string Transcript() const;
 
     TempHome home;
-    VirtualLoop loop;
-    MemoryPortPair dut_line{loop};
-    MemoryPortPair cd_line{loop};
-    MemoryDriver sim_driver;
-    DriverSet drivers;
-    PortMap ports;
-    CommControl comm0{ports, drivers};
-    CommControl comm1{ports, drivers};
-    RecordingDialogs dialogs;
-    FixedClock clock;
     std::unique_ptr<modTest> engine;
     std::vector<Write> dut_writes;
     std::vector<Write> cd_writes;
