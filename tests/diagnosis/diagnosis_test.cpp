@@ -15,6 +15,7 @@
 #include "sim/network.h"
 #include "sim/scenario.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/file_text.h"
 
 namespace modemdiag {
 namespace {
@@ -231,11 +232,9 @@ TEST(DiagnosisTest, OneDiagnosisPerCodeInTheOrderRaised) {
 }
 
 TEST(DiagnosisTest, TheGuidesErrorCodeTableIsTheCataloguesOwn) {
-    std::ifstream guide(std::string(MODEMDIAG_SOURCE_DIR) + "/docs/user-guide.md",
-                        std::ios::binary);
-    std::stringstream text;
-    text << guide.rdbuf();
-    EXPECT_NE(text.str().find(diagnosis::GuideTable()), std::string::npos)
+    const std::string guide =
+        testing_support::FileText(std::string(MODEMDIAG_SOURCE_DIR) + "/docs/user-guide.md");
+    EXPECT_NE(guide.find(diagnosis::GuideTable()), std::string::npos)
         << "docs/user-guide.md should hold, under \"Error codes\":\n"
         << diagnosis::GuideTable();
 }

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_text.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_home.h"
 
 namespace modemdiag {
 namespace {
 
+using testing_support::FileText;
 using testing_support::LockFilesOf;
 using testing_support::RunOnLink;
 using testing_support::Spawn;
@@ -25,13 +27,6 @@ using testing_support::StartSimulator;
 using testing_support::TempHome;
 using testing_support::WaitFor;
 using testing_support::WaitForText;
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Processes whose parent is this test: a grandchild left behind by the program comes here once
 // the program has ended, because the test takes in orphans.
@@ -74,10 +69,10 @@ TEST_P(DeviceLossTest, TheRunEndsByItsTimeOutsWithNothingLeftBehind) {
     const bool reached = WaitForText(output, c.status, std::chrono::seconds(60));
     kill(modem, SIGTERM);  // the simulator closes its end of the pseudo-terminal
     EXPECT_EQ(WaitFor(modem, std::chrono::seconds(10)), 0);
-    ASSERT_TRUE(reached) << ReadText(output);
+    ASSERT_TRUE(reached) << FileText(output);
 
     const int status = WaitFor(program, std::chrono::seconds(150));
-    const std::string printed = ReadText(output);
+    const std::string printed = FileText(output);
     EXPECT_EQ(status, c.exit_status) << printed;
     // Named once, not only through the time-out's code.
     const std::string told = "The modem on COM1 is lost: its port has gone away.";

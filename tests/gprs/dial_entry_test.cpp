@@ -11,6 +11,7 @@
 #include "gprs/posix_process_runner.h"
 #include "gprs/posix_process_support.h"
 #include "tests/sim/sim_fixture.h"
+#include "tests/support/file_text.h"
 
 namespace modemdiag {
 namespace {
@@ -142,13 +143,11 @@ TEST(DialEntryTest, TheShippedEntryIsUsedOnlyWhereNoneIsInstalled) {
                                "/tmp/o"}));
         // The chat script of the shipped entry runs from the credentials file.
         const DialOptionsFile options("", "", commands.chat_script);
-        std::ifstream file(options.Path());
-        std::stringstream text;
-        text << file.rdbuf();
-        EXPECT_NE(text.str().find("connect \"/usr/sbin/chat -v -f '" + build_tree +
-                                  "/ppp/chatscripts/zolvgprs'\""),
+        const std::string text = testing_support::FileText(options.Path());
+        EXPECT_NE(text.find("connect \"/usr/sbin/chat -v -f '" + build_tree +
+                            "/ppp/chatscripts/zolvgprs'\""),
                   std::string::npos)
-            << text.str();
+            << text;
     }
     {
         GprsCommands commands;

@@ -14,18 +14,12 @@
 #include "engine/operator_text.h"
 #include "gprs/posix_process_runner.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/file_text.h"
 
 namespace modemdiag::testing_support {
 
 inline std::string GprsFixture(const std::string& name) {
     return std::string(MODEMDIAG_SOURCE_DIR) + "/tests/gprs/fixtures/" + name;
-}
-
-inline std::string FileText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // Waits, within a bound, until a started command's file ends with its exit line.

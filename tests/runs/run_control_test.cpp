@@ -10,6 +10,7 @@
 
 #include "runs/run_halted.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/file_text.h"
 
 namespace modemdiag {
 namespace {
@@ -103,11 +104,8 @@ TEST_F(ScriptedRunTest, TheSignalQueryIsAskedOnlyByTheProgressTimer) {
 }
 
 std::string ReadGolden(const std::string& name) {
-    std::ifstream in(std::string(MODEMDIAG_SOURCE_DIR) + "/tests/runs/golden/" + name,
-                     std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testing_support::FileText(std::string(MODEMDIAG_SOURCE_DIR) + "/tests/runs/golden/" +
+                                     name);
 }
 
 TEST_F(ScriptedRunTest, TheLogOfAPassingRunMatchesTheGoldenFileByteForByte) {

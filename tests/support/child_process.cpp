@@ -7,19 +7,10 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/file_text.h"
 #include "tests/support/program_run.h"
 
 namespace modemdiag::testing_support {
-namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
 
 pid_t Spawn(const std::vector<std::string>& args, const std::string& output) {
     ProgramStart start;
@@ -68,7 +59,7 @@ SimulatorRun RunAgainstSimulator(const std::string& home, const std::vector<std:
     const std::string link = home + "/dut";
     const pid_t modem = StartSimulator(link, extra, home + "/modemsim.out");
     if (modem <= 0) {
-        run.output = ReadFile(home + "/modemsim.out");
+        run.output = FileText(home + "/modemsim.out");
         return run;
     }
     run.started = true;
@@ -76,7 +67,7 @@ SimulatorRun RunAgainstSimulator(const std::string& home, const std::vector<std:
     if (program > 0) run.status = WaitFor(program, std::chrono::seconds(120));
     kill(modem, SIGTERM);
     WaitFor(modem, std::chrono::seconds(10));
-    run.output = ReadFile(home + "/run.out");
+    run.output = FileText(home + "/run.out");
     return run;
 }
 
@@ -105,7 +96,7 @@ std::vector<std::string> LockFilesOf(pid_t pid) {
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
             if (entry.path().filename().string().rfind("LCK..", 0) != 0) continue;
-            std::istringstream text(ReadFile(entry.path()));
+            std::istringstream text(FileText(entry.path()));
             long holder = 0;
             if (text >> holder && holder == pid) held.push_back(entry.path());
         }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/file_text.h"
+
 namespace modemdiag::testing_support {
 
 TempHome::TempHome() {
@@ -29,10 +31,7 @@ void TempHome::WriteLines(const std::string& relative,
 }
 
 std::string TempHome::Read(const std::string& relative) const {
-    std::ifstream in(std::filesystem::path(path_) / relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return FileText((std::filesystem::path(path_) / relative).string());
 }
 
 std::vector<std::string> TempHome::LogFiles() const {
