@@ -73,15 +73,17 @@ void frmUDSet::Activate(modTest& engine) {
 }
 
 void frmUDSet::btnSave_Click(modTest& engine) {
-    kept_text = txtUDSet.Text;
-    const std::string& path = engine.run.sUserCmdFile;
-    // Save only ever replaces the operator's file; it never creates one.
-    if (!UserCommandFileExists(path)) return;
-    try {
-        ReplaceFile(engine.run.FileCtl, path, kept_text);
-    } catch (const ComponentError& error) {
-        engine.dialogs().Warning(ErrorBoxText(error));
-    }
+    engine.HandleEvent("the click on Save", [this, &engine] {
+        kept_text = txtUDSet.Text;
+        const std::string& path = engine.run.sUserCmdFile;
+        // Save only ever replaces the operator's file; it never creates one.
+        if (!UserCommandFileExists(path)) return;
+        try {
+            ReplaceFile(engine.run.FileCtl, path, kept_text);
+        } catch (const ComponentError& error) {
+            engine.dialogs().Warning(ErrorBoxText(error));
+        }
+    });
 }
 
 // Nothing is saved first and the test state is not reset: the file as stored goes out.

@@ -101,6 +101,10 @@ public:
     void InitMainForm();
     void PrepareTestRun();
     void btnTest_Click();
+    // "Stop Test" answered Yes where the question was asked outside btnTest_Click (while a
+    // console command blocked the loop): the run is cancelled as by the click; nothing happens
+    // when no run is going any more.
+    void StopTestConfirmed();
     void WriteTestLog();
     // Settings query and user-defined settings.
     void LoadQueryCommands();
@@ -146,6 +150,7 @@ private:
     void OpenLink(std::int16_t index);
     void GiveUp(std::string_view title, std::string_view box_text, std::string_view status_text);
     void ClearRunState(std::string ping_address);
+    void CancelTestRun();
     void ClearResultPanel();
     void DeleteStaleResultFiles();
     std::string SimNumber() const;

@@ -44,15 +44,17 @@ bool HasEnded(pid_t pid) {
 enum class Wait { kBoth, kDeadline, kStopped };
 
 // Output and exit, each watched until it has come, `deadline` has passed or a stop has been
-// requested (when `stoppable`).
+// requested (when `stoppable`); `observer`, when given, is told now and then meanwhile.
 Wait Collect(pid_t pid, int read_end, Clock::time_point deadline, bool stoppable,
-             bool& output_ended, std::string& output) {
+             CommandWaitObserver* observer, bool& output_ended, std::string& output) {
     char buffer[256];
     const int stop_fd = stoppable ? CommandStopDescriptor() : -1;
     bool ended = HasEnded(pid);
     while (!(output_ended && ended)) {
+        if (observer != nullptr) observer->CommandWaiting();
         if (stoppable && CommandStopRequested()) return Wait::kStopped;
-        const auto wait_limit = ended ? std::chrono::milliseconds::max() : kExitCheck;
+        const bool look_again = !ended || observer != nullptr;
+        const auto wait_limit = look_again ? kExitCheck : std::chrono::milliseconds::max();
         const int wait_ms = MillisUntil(deadline, wait_limit);
         // A closed output is watched no more: poll skips a negative descriptor.
         pollfd watch[2] = {{output_ended ? -1 : read_end, POLLIN, 0}, {stop_fd, POLLIN, 0}};
@@ -151,11 +153,12 @@ CommandResult PosixProcessRunner::Run(const CommandArgs& args, std::chrono::mill
     write_end.Reset();  // the pipe ends when the last of the command's copies is closed
 
     bool output_ended = false;
-    const Wait wait =
-        Collect(pid, read_end.Get(), Clock::now() + bound, true, output_ended, result.output);
+    const Wait wait = Collect(pid, read_end.Get(), Clock::now() + bound, true, observer_,
+                              output_ended, result.output);
+    if (observer_ != nullptr) observer_->CommandWaitEnded();
     if (wait != Wait::kBoth) {
         Signal(pid, SIGTERM);
-        Collect(pid, read_end.Get(), Clock::now() + term_grace_, false, output_ended,
+        Collect(pid, read_end.Get(), Clock::now() + term_grace_, false, nullptr, output_ended,
                 result.output);
         Signal(pid, SIGKILL);  // also whatever it started that outlived it in its group
         if (!output_ended) Drain(read_end.Get(), result.output);

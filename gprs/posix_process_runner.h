@@ -8,6 +8,18 @@
 
 namespace modemdiag {
 
+// Told while Run waits for a command that a stop request may end (the wait blocks the loop), so
+// that a window can keep drawing itself and take the operator's "Stop Test" meanwhile. It must
+// dispatch nothing of the run.
+class CommandWaitObserver {
+public:
+    virtual void CommandWaiting() = 0;    // about every 20 ms while the command runs
+    virtual void CommandWaitEnded() = 0;  // once, when the wait is over
+
+protected:
+    ~CommandWaitObserver() = default;
+};
+
 class PosixProcessRunner : public ProcessRunner {
 public:
     // `term_grace`: how long a command past its bound may take to end after SIGTERM before
@@ -20,8 +32,11 @@ public:
     CommandResult Run(const CommandArgs& args, std::chrono::milliseconds bound) override;
     StartResult Start(const CommandArgs& args, const std::string& output_path) override;
 
+    void SetWaitObserver(CommandWaitObserver* observer) { observer_ = observer; }
+
 private:
     std::chrono::milliseconds term_grace_;
+    CommandWaitObserver* observer_ = nullptr;
 };
 
 }  // namespace modemdiag

@@ -5,6 +5,7 @@
 
 #include "engine/mod_test.h"
 #include "engine/operator_text.h"
+#include "gprs/command_stop.h"
 
 namespace modemdiag {
 
@@ -80,6 +81,7 @@ void modTest::InitMainForm() {
 }
 
 void modTest::PrepareTestRun() {
+    ClearCommandStop();  // a stop of an earlier run must not end this run's commands
     ClearRunState(TrimSpaces(form.txtPing.Text));
     for (FormTimer* timer : form.Timers()) timer->SetEnabled(false);
     form.btnTest.Caption = "Stop Test";
@@ -125,15 +127,24 @@ void modTest::btnTest_Click() {
             if (hooks.run_starting) hooks.run_starting();
             PrepareTestRun();
         } else if (form.btnTest.Caption == "Stop Test") {
-            if (!dialogs().AskYesNo(BoxIcon::kWarning, "Stop the current testing?", kAppTitle))
-                return;
-            form.lblStatus.Caption = "Canceled by user ...";
-            ResetTestState();
-            WriteTestLog();
-            ntf.Show();
-            ntf.Unload();
+            if (!dialogs().AskYesNo(BoxIcon::kWarning, kStopQuestion, kAppTitle)) return;
+            CancelTestRun();
         }
     });
+}
+
+void modTest::StopTestConfirmed() {
+    HandleEvent("the stop of the run", [this] {
+        if (form.btnTest.Caption == "Stop Test") CancelTestRun();
+    });
+}
+
+void modTest::CancelTestRun() {
+    form.lblStatus.Caption = "Canceled by user ...";
+    ResetTestState();
+    WriteTestLog();
+    ntf.Show();
+    ntf.Unload();
 }
 
 }  // namespace modemdiag

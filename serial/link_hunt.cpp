@@ -93,43 +93,47 @@ void modTest::OpenDutPort() { OpenLink(0); }
 void modTest::OpenCdPort() { OpenLink(1); }
 
 void modTest::btnConnMdm0_Click() {
-    try {
-        if (form.btnConnMdm0.Caption == "Connect") {
-            ApplyPortSettings(0);
-            if (MSComm0().PortOpen()) {
-                form.btnConnMdm0.Caption = "Disconnect";
-                MSComm0().Output("\x1b");
-                MSComm0().Output("ATE1+CMEE=1;&W\r");
+    HandleEvent("the click on " + form.btnConnMdm0.Caption, [this] {
+        try {
+            if (form.btnConnMdm0.Caption == "Connect") {
+                ApplyPortSettings(0);
+                if (MSComm0().PortOpen()) {
+                    form.btnConnMdm0.Caption = "Disconnect";
+                    MSComm0().Output("\x1b");
+                    MSComm0().Output("ATE1+CMEE=1;&W\r");
+                }
+            } else {
+                ClosePorts();
+                if (!MSComm0().PortOpen()) form.btnConnMdm0.Caption = "Connect";
             }
-        } else {
-            ClosePorts();
-            if (!MSComm0().PortOpen()) form.btnConnMdm0.Caption = "Connect";
+        } catch (const ComponentError& error) {
+            dialogs().Warning(ErrorBoxText(error), "Device under test");
+            Attempt([&] {
+                if (MSComm0().PortOpen()) MSComm0().SetPortOpen(false);
+            });
+            form.btnConnMdm0.Caption = "Connect";
         }
-    } catch (const ComponentError& error) {
-        dialogs().Warning(ErrorBoxText(error), "Device under test");
-        Attempt([&] {
-            if (MSComm0().PortOpen()) MSComm0().SetPortOpen(false);
-        });
-        form.btnConnMdm0.Caption = "Connect";
-    }
+    });
 }
 
 void modTest::btnConnMdm1_Click() {
-    try {
-        if (form.btnConnMdm1.Caption == "Connect") {
-            ApplyPortSettings(1);
-            if (MSComm1().PortOpen()) form.btnConnMdm1.Caption = "Disconnect";
-        } else {
-            ClosePorts();
-            if (!MSComm1().PortOpen()) form.btnConnMdm1.Caption = "Connect";
+    HandleEvent("the click on " + form.btnConnMdm1.Caption, [this] {
+        try {
+            if (form.btnConnMdm1.Caption == "Connect") {
+                ApplyPortSettings(1);
+                if (MSComm1().PortOpen()) form.btnConnMdm1.Caption = "Disconnect";
+            } else {
+                ClosePorts();
+                if (!MSComm1().PortOpen()) form.btnConnMdm1.Caption = "Connect";
+            }
+        } catch (const ComponentError& error) {
+            dialogs().Warning(ErrorBoxText(error), "Cooperating Device");
+            Attempt([&] {
+                if (MSComm1().PortOpen()) MSComm1().SetPortOpen(false);
+            });
+            form.btnConnMdm1.Caption = "Connect";
         }
-    } catch (const ComponentError& error) {
-        dialogs().Warning(ErrorBoxText(error), "Cooperating Device");
-        Attempt([&] {
-            if (MSComm1().PortOpen()) MSComm1().SetPortOpen(false);
-        });
-        form.btnConnMdm1.Caption = "Connect";
-    }
+    });
 }
 
 }  // namespace modemdiag

@@ -8,6 +8,8 @@
 namespace modemdiag {
 
 inline constexpr std::string_view kAppTitle = "Tavrel Modem Diagnostic Tool";
+// What "Stop Test" asks before a run is cancelled.
+inline constexpr std::string_view kStopQuestion = "Stop the current testing?";
 
 enum class BoxIcon { kWarning, kError, kQuestion, kInformation };
 

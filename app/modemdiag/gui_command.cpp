@@ -9,11 +9,13 @@
 #include "app/modemdiag/program.h"
 #include "config/frm_ud_set.h"
 #include "serial/port_holder.h"
+#include "ui/qt/command_wait_pump.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/qt_dialogs.h"
 #include "ui/qt/screenshot_tour.h"
 #include "ui/qt/ud_set_window.h"
 #include "ui/qt/widget_kit.h"
+#include "ui/qt/xp_button.h"
 
 namespace modemdiag::app {
 
@@ -53,10 +55,17 @@ int RunGui(int argc, char** argv, Options options) {
             dialogs.Warning(warning);
         }
     };
+    // The dial-up and the hang-up block the loop: the window stays drawn and can still stop.
+    CommandWaitPump command_wait(
+        program.loop(), *window.test_button(), [&window] { window.Render(); },
+        [&program] { program.engine().StopTestConfirmed(); });
+    program.processes().SetWaitObserver(&command_wait);
     window.show();
     const QString shots = qEnvironmentVariable("MODEMDIAG_SCREENSHOT_DIR");
     if (!shots.isEmpty()) StartScreenshotTour(window, program.engine(), shots);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    program.processes().SetWaitObserver(nullptr);
+    return status;
 }
 
 }  // namespace modemdiag::app

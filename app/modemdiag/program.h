@@ -34,7 +34,8 @@ public:
     bool Build(const Options& options, Dialogs& dialogs, std::string* error);
 
     modTest& engine() { return *engine_; }
-    EventLoop& loop() { return loop_; }
+    QtEventLoop& loop() { return loop_; }
+    PosixProcessRunner& processes() { return processes_; }
     // Puts the options' inputs into the window's controls: the ports, the number, the optional
     // tests and their fields; with --demo the simulated pair and its number. False with `error`
     // set when a named port is not listed.

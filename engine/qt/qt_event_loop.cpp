@@ -63,7 +63,41 @@ std::unique_ptr<Timer> QtEventLoop::CreateTimer(std::function<void()> on_tick) {
 }
 
 void QtEventLoop::Post(std::function<void()> event) {
-    QMetaObject::invokeMethod(&context_, std::move(event), Qt::QueuedConnection);
+    Event numbered{next_order_++, std::move(event)};
+    if (held_) {
+        Keep(std::move(numbered));
+    } else {
+        Enqueue(std::move(numbered));
+    }
+}
+
+void QtEventLoop::Enqueue(Event event) {
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, event = std::move(event)]() mutable {
+            if (held_) {
+                Keep(std::move(event));
+            } else {
+                event.second();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// An event posted before the hold may come out of Qt's queue after one posted during it.
+void QtEventLoop::Keep(Event event) {
+    const auto at =
+        std::upper_bound(kept_.begin(), kept_.end(), event.first,
+                         [](std::uint64_t order, const Event& kept) { return order < kept.first; });
+    kept_.insert(at, std::move(event));
+}
+
+void QtEventLoop::HoldPosted(bool hold) {
+    held_ = hold;
+    if (hold) return;
+    std::vector<Event> kept = std::move(kept_);
+    kept_.clear();
+    for (Event& event : kept) Enqueue(std::move(event));
 }
 
 void QtEventLoop::BlockFor(Millis wait) {

@@ -3,8 +3,11 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/event_loop.h"
 
@@ -22,8 +25,20 @@ public:
     void Post(std::function<void()> event) override;
     void BlockFor(Millis wait) override;
 
+    // While held, posted events wait (in the order they were posted) instead of running, so that
+    // Qt's loop may draw the windows without dispatching anything of the run; released, they run
+    // as posted.
+    void HoldPosted(bool hold);
+
 private:
+    using Event = std::pair<std::uint64_t, std::function<void()>>;  // posting order, the event
+    void Enqueue(Event event);
+    void Keep(Event event);
+
     QElapsedTimer clock_;
+    bool held_ = false;
+    std::uint64_t next_order_ = 0;
+    std::vector<Event> kept_;
     // Posted events are delivered to this object: those still queued when the loop goes are
     // dropped with it instead of running on a dead program.
     QObject context_;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "gprs/command_stop.h"
 #include "runs/run_halted.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/file_text.h"
@@ -235,6 +236,28 @@ TEST_F(EngineTest, StopAnsweredNoChangesNothingAndYesWritesTheLogSoFar) {
     const std::string log = home.Read("LogTst/" + home.LogFiles()[0]);
     EXPECT_NE(log.find("Check Modem: Not tested\r\n"), std::string::npos);
     EXPECT_FALSE(engine->ntf.Loaded);
+}
+
+// The window asks the question itself while a console command blocks the loop, and confirms
+// the stop afterwards.
+TEST_F(EngineTest, AStopConfirmedOutsideTheClickCancelsOnlyARunningRun) {
+    StartRun();
+    const std::size_t boxes = dialogs.boxes.size();
+    engine->StopTestConfirmed();
+    EXPECT_EQ(dialogs.boxes.size(), boxes);  // asked already: not asked again
+    EXPECT_EQ(form().lblStatus.Caption, "Canceled by user ...");
+    EXPECT_EQ(form().btnTest.Caption, "Start Test");
+    EXPECT_EQ(home.LogFiles().size(), 1u);
+    form().lblStatus.Caption = "idle";
+    engine->StopTestConfirmed();  // the run has ended meanwhile
+    EXPECT_EQ(form().lblStatus.Caption, "idle");
+    EXPECT_EQ(home.LogFiles().size(), 1u);
+}
+
+TEST_F(EngineTest, ANewRunForgetsTheStopRequestOfAnEarlierOne) {
+    RequestCommandStop();
+    StartRun();
+    EXPECT_FALSE(CommandStopRequested());
 }
 
 TEST_F(EngineTest, TheWindowsWarningComesBeforeTheRunAndOnlyOnAStart) {

@@ -55,6 +55,7 @@ public:
     ResultWindow* result_window() const { return result_window_.get(); }
     UserGuideWindow* user_guide_window() const { return user_guide_; }
     NtfWindow* ntf_window() const { return ntf_window_.get(); }
+    XPButton* test_button() const { return btn_test_; }
 
     // frmUDSet belongs to its own window; the Tools menu opens it through this.
     std::function<void()> open_user_settings;
