@@ -411,13 +411,22 @@ std::optional<int> SignalDbm(int rssi) {
 
 RunRecord RecordOf(const modTest& engine) {
     const TestRun& run = engine.run;
-    return {WithoutTrailer(run.sCmdLog[0], SectionTrailer("GPRS Test Result")),
-            WithoutTrailer(run.sCmdLog[1], SectionTrailer("Error code")),
-            WithoutTrailer(run.sGprsLog, SectionTrailer("Modem Settings")),
-            WithoutTrailer(run.sErrorCodes, "\r\n\r\n---------- End ----------"),
-            TrimSpaces(engine.form.txtCSD.Text),
-            TrimSpaces(engine.form.txtPing.Text),
-            engine.hooks.default_ping_host};
+    RunRecord record{WithoutTrailer(run.sCmdLog[0], SectionTrailer("GPRS Test Result")),
+                     WithoutTrailer(run.sCmdLog[1], SectionTrailer("Error code")),
+                     WithoutTrailer(run.sGprsLog, SectionTrailer("Modem Settings")),
+                     WithoutTrailer(run.sErrorCodes, "\r\n\r\n---------- End ----------"),
+                     TrimSpaces(engine.form.txtCSD.Text),
+                     TrimSpaces(engine.form.txtPing.Text),
+                     engine.hooks.default_ping_host};
+    const auto lost = [](std::int16_t codes_before, std::int16_t port) {
+        return codes_before < 0
+                   ? std::nullopt
+                   : std::optional<RunRecord::LostPort>(
+                         {"COM" + std::to_string(port), static_cast<std::size_t>(codes_before)});
+    };
+    record.dut_lost = lost(run.iDutLostAfter, run.DutPort.PortNo);
+    record.cd_lost = lost(run.iCdLostAfter, run.CdPort.PortNo);
+    return record;
 }
 
 std::vector<std::string> ErrorCodes(std::string_view error_codes) { return Lines(error_codes); }
@@ -461,10 +470,34 @@ Diagnosis DiagnoseCode(std::string_view code, const RunRecord& record) {
             "Send the log to the maker's support."};
 }
 
+namespace {
+
+bool IsDataCallCode(std::string_view code) { return code >= "0051" && code <= "0056"; }
+
+// What the modem said before its device went away explains nothing after it.
+Diagnosis PortGone(std::string_view code, std::string_view whose, std::string_view port) {
+    return {std::string(code),
+            "The " + std::string(whose) + "'s port " + std::string(port) +
+                " went away during the run (unplugged or switched off, or its USB adapter "
+                "reset): nothing more was sent to it or came from it.",
+            "Plug the " + std::string(whose) +
+                " in again, check its cable and power, choose its port and run the test again."};
+}
+
+}  // namespace
+
 std::vector<Diagnosis> Diagnose(const RunRecord& record) {
     std::vector<Diagnosis> diagnoses;
-    for (const std::string& code : ErrorCodes(record.error_codes)) {
-        diagnoses.push_back(DiagnoseCode(code, record));
+    const std::vector<std::string> codes = ErrorCodes(record.error_codes);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const std::string& code = codes[i];
+        if (record.dut_lost && i >= record.dut_lost->codes_before) {
+            diagnoses.push_back(PortGone(code, "modem", record.dut_lost->port));
+        } else if (record.cd_lost && i >= record.cd_lost->codes_before && IsDataCallCode(code)) {
+            diagnoses.push_back(PortGone(code, "second modem", record.cd_lost->port));
+        } else {
+            diagnoses.push_back(DiagnoseCode(code, record));
+        }
     }
     return diagnoses;
 }

@@ -22,6 +22,14 @@ struct RunRecord {
     std::string sim_number;    // the number typed, trimmed
     std::string ping_address;  // the address typed, trimmed
     std::string default_ping_host;
+    // A device that went away during the run, and how many codes had been raised by then: the
+    // codes raised after it are blamed on the loss, before anything the modem said.
+    struct LostPort {
+        std::string port;  // "COM3"
+        std::size_t codes_before = 0;
+    };
+    std::optional<LostPort> dut_lost;
+    std::optional<LostPort> cd_lost;
 };
 
 struct Diagnosis {

@@ -51,6 +51,10 @@ struct TestRun {
     std::string sGprsLog;
     std::string sPingOutput;
     std::string sErrorCodes;
+    // How many codes had been raised when the DUT's or the CD's device went away during the run;
+    // -1 while it is there. The codes raised after it are blamed on the loss.
+    std::int16_t iDutLostAfter = -1;
+    std::int16_t iCdLostAfter = -1;
     std::int16_t iQueryCount = 0;
     std::int16_t iQueryNext = 0;
     std::int16_t iUserCmdCount = 0;

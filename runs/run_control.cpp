@@ -13,6 +13,8 @@ void modTest::ClearRunState(std::string ping_address) {
     for (StepState* pair : run.Pairs()) *pair = StepState{};
     run.iDutProbeCount = 0;
     run.iCdProbeCount = 0;
+    run.iDutLostAfter = -1;
+    run.iCdLostAfter = -1;
     for (std::string* text :
          {&run.sCurStep, &run.sCsqText, &run.sSavedStatus, &run.sReport, &run.sGprsLog,
           &run.sPingOutput, &run.sErrorCodes, &run.sCmdLog[0], &run.sCmdLog[1]}) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "diagnosis/diagnosis.h"
 #include "sim/modem.h"
 #include "sim/network.h"
 #include "tests/support/engine_fixture.h"
@@ -74,6 +75,19 @@ TEST_P(PortLossTest, TheOperatorIsToldOnceAndTheTimeOutsEndTheRun) {
                                 " is lost: its port has gone away.";
     }
     EXPECT_EQ(told, 1);
+    // The codes raised after the loss are explained by it, not by what the modem said before.
+    const auto why = diagnosis::Diagnose(diagnosis::RecordOf(*engine));
+    if (!why.empty()) {
+        EXPECT_NE(
+            why[0].cause.find(std::string("port COM") + (c.cd_lost ? "2" : "1") + " went away"),
+            std::string::npos)
+            << why[0].cause;
+    }
+    for (const auto& code : why) {
+        if (code.code == "0070" && c.cd_lost) {
+            EXPECT_EQ(code.cause.find("went away"), std::string::npos);  // the DUT's own failure
+        }
+    }
     const bool gave_up = std::string(c.status).rfind("Can not", 0) == 0;
     EXPECT_EQ(results.size(), gave_up ? 0u : 1u);
     EXPECT_FALSE(comm0.PortOpen());
