@@ -6,22 +6,26 @@
 namespace modemdiag {
 
 namespace {
-constexpr std::size_t kSpareNodes = 64;
-constexpr int kStartingNodes = 4;
+
+// Room for the events in flight at once, made with the loop rather than during a run.
+constexpr std::size_t kStartingRoom = 64;
+
+template <typename Entry>
+bool Before(const Entry& a, const Entry& b) {
+    return a.due != b.due ? a.due < b.due : a.order < b.order;
+}
+
 }  // namespace
 
-// Re-arming moves the timer's own queue node to its new place: no allocation per tick.
+// Arming a timer pushes a small entry on the heap: nothing is allocated per tick.
 class TimerQueue::QueueTimer : public Timer {
 public:
     QueueTimer(TimerQueue& queue, std::function<void()> on_tick)
         : queue_(queue), alive_(queue.alive_), on_tick_(std::move(on_tick)) {
-        // The node the timer keeps for its life: arming it again and again allocates nothing.
-        Queue scratch;
-        scratch.emplace(Key{}, Entry{{}, this});
-        node_ = scratch.extract(scratch.begin());
+        slot_ = queue_.AddTimer(this);
     }
     ~QueueTimer() override {
-        if (*alive_) Disarm();
+        if (*alive_) queue_.RemoveTimer(slot_);
     }
 
     void SetInterval(Millis interval) override {
@@ -34,17 +38,12 @@ public:
         if (enabled_) {
             Arm();
         } else {
-            Disarm();
+            queue_.Disarm(slot_);
         }
     }
     Millis Interval() const override { return interval_; }
     bool Enabled() const override { return enabled_; }
 
-    // The queue has taken the timer's node out because it fell due.
-    void TakeBack(Queue::node_type node) {
-        node_ = std::move(node);
-        is_armed_ = false;
-    }
     void Tick() {
         // Re-armed before the handler runs: a handler that disables the timer wins, and a tick
         // held up by a blocking wait runs once, not once per missed interval.
@@ -53,34 +52,23 @@ public:
     }
 
 private:
-    void Arm() {
-        Disarm();
-        armed_ = queue_.Insert(std::move(node_), queue_.now_() + std::max(interval_, Millis{1}));
-        is_armed_ = true;
-    }
-    void Disarm() {
-        if (is_armed_) node_ = queue_.queue_.extract(armed_);
-        is_armed_ = false;
-    }
+    void Arm() { queue_.Arm(slot_, queue_.now_() + std::max(interval_, Millis{1})); }
 
     TimerQueue& queue_;
     std::shared_ptr<bool> alive_;
     std::function<void()> on_tick_;
     Millis interval_{0};
     bool enabled_ = false;
-    bool is_armed_ = false;
-    Queue::iterator armed_{};
-    Queue::node_type node_;  // held while not armed
+    std::uint32_t slot_ = 0;
 };
 
 TimerQueue::TimerQueue(std::function<Millis()> now)
     : now_(std::move(now)), alive_(std::make_shared<bool>(true)) {
-    spare_nodes_.reserve(kSpareNodes);
-    // Room for the few events in flight at once, made with the loop rather than during a run.
-    for (int i = 0; i < kStartingNodes; ++i) {
-        queue_.emplace(Key{Millis{0}, next_order_++}, Entry{});
-        spare_nodes_.push_back(queue_.extract(queue_.begin()));
-    }
+    heap_.reserve(kStartingRoom);
+    events_.reserve(kStartingRoom);
+    free_events_.reserve(kStartingRoom);
+    timers_.reserve(kStartingRoom);
+    free_timers_.reserve(kStartingRoom);
 }
 
 TimerQueue::~TimerQueue() { *alive_ = false; }
@@ -89,40 +77,116 @@ std::unique_ptr<Timer> TimerQueue::CreateTimer(std::function<void()> on_tick) {
     return std::make_unique<QueueTimer>(*this, std::move(on_tick));
 }
 
-void TimerQueue::Schedule(Millis due, std::function<void()> event) {
-    if (spare_nodes_.empty()) {
-        queue_.emplace(Key{due, next_order_++}, Entry{std::move(event), nullptr});
-        return;
+std::uint32_t TimerQueue::AddTimer(QueueTimer* timer) {
+    if (free_timers_.empty()) {
+        timers_.push_back({timer, kNowhere});
+        return static_cast<std::uint32_t>(timers_.size() - 1);
     }
-    Queue::node_type node = std::move(spare_nodes_.back());
-    spare_nodes_.pop_back();
-    node.mapped().event = std::move(event);
-    Insert(std::move(node), due);
+    const std::uint32_t slot = free_timers_.back();
+    free_timers_.pop_back();
+    timers_[slot] = {timer, kNowhere};
+    return slot;
 }
 
-TimerQueue::Queue::iterator TimerQueue::Insert(Queue::node_type node, Millis due) {
-    node.key() = Key{due, next_order_++};
-    return queue_.insert(std::move(node)).position;
+void TimerQueue::RemoveTimer(std::uint32_t slot) {
+    Disarm(slot);
+    timers_[slot].timer = nullptr;
+    free_timers_.push_back(slot);
+}
+
+void TimerQueue::Arm(std::uint32_t slot, Millis due) {
+    const Entry entry{due, next_order_++, slot, true};
+    const std::uint32_t at = timers_[slot].at;
+    if (at == kNowhere) {
+        heap_.push_back(entry);
+        SiftUp(heap_.size() - 1, entry);
+    } else {
+        Move(at, entry);
+    }
+}
+
+void TimerQueue::Disarm(std::uint32_t slot) {
+    if (const std::uint32_t at = timers_[slot].at; at != kNowhere) RemoveAt(at);
+}
+
+void TimerQueue::Schedule(Millis due, std::function<void()> event) {
+    std::uint32_t slot = 0;
+    if (free_events_.empty()) {
+        events_.push_back(std::move(event));
+        slot = static_cast<std::uint32_t>(events_.size() - 1);
+    } else {
+        slot = free_events_.back();
+        free_events_.pop_back();
+        events_[slot] = std::move(event);
+    }
+    const Entry entry{due, next_order_++, slot, false};
+    heap_.push_back(entry);
+    SiftUp(heap_.size() - 1, entry);
+}
+
+void TimerQueue::Place(std::size_t at, const Entry& entry) {
+    heap_[at] = entry;
+    if (entry.timer) timers_[entry.slot].at = static_cast<std::uint32_t>(at);
+}
+
+void TimerQueue::SiftUp(std::size_t at, Entry entry) {
+    while (at > 0) {
+        const std::size_t parent = (at - 1) / 2;
+        if (!Before(entry, heap_[parent])) break;
+        Place(at, heap_[parent]);
+        at = parent;
+    }
+    Place(at, entry);
+}
+
+void TimerQueue::SiftDown(std::size_t at, Entry entry) {
+    const std::size_t size = heap_.size();
+    for (;;) {
+        std::size_t child = 2 * at + 1;
+        if (child >= size) break;
+        if (child + 1 < size && Before(heap_[child + 1], heap_[child])) ++child;
+        if (!Before(heap_[child], entry)) break;
+        Place(at, heap_[child]);
+        at = child;
+    }
+    Place(at, entry);
+}
+
+void TimerQueue::RemoveAt(std::size_t at) {
+    if (heap_[at].timer) timers_[heap_[at].slot].at = kNowhere;
+    const Entry last = heap_.back();
+    heap_.pop_back();
+    if (at < heap_.size()) Move(at, last);
+}
+
+void TimerQueue::Move(std::size_t at, const Entry& entry) {
+    if (at > 0 && Before(entry, heap_[(at - 1) / 2])) {
+        SiftUp(at, entry);
+    } else {
+        SiftDown(at, entry);
+    }
 }
 
 bool TimerQueue::NextDue(Millis* due) const {
-    if (queue_.empty()) return false;
-    *due = queue_.begin()->first.due;
+    if (heap_.empty()) return false;
+    *due = heap_.front().due;
     return true;
 }
 
 bool TimerQueue::PopDue(Millis limit, Millis* due, std::function<void()>* event) {
-    if (queue_.empty() || queue_.begin()->first.due > limit) return false;
-    Queue::node_type node = queue_.extract(queue_.begin());
-    *due = node.key().due;
-    if (QueueTimer* timer = node.mapped().timer) {
-        timer->TakeBack(std::move(node));
+    if (heap_.empty() || heap_.front().due > limit) return false;
+    const Entry entry = heap_.front();
+    RemoveAt(0);
+    *due = entry.due;
+    if (entry.timer) {
+        // Taken out: the timer is not armed until its tick arms it again.
+        QueueTimer* timer = timers_[entry.slot].timer;
         *event = [timer] { timer->Tick(); };  // small enough to be held in place
         return true;
     }
-    *event = std::move(node.mapped().event);
-    node.mapped().event = nullptr;
-    if (spare_nodes_.size() < kSpareNodes) spare_nodes_.push_back(std::move(node));
+    *event = std::move(events_[entry.slot]);
+    events_[entry.slot] = nullptr;
+    free_events_.push_back(entry.slot);
     return true;
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -29,28 +28,38 @@ public:
 
 private:
     class QueueTimer;
-    struct Key {
+    static constexpr std::uint32_t kNowhere = 0xFFFFFFFF;
+    // A heap entry names its posted event or its timer by slot; a timer's slot knows where its
+    // entry stands, so that re-arming or stopping moves or takes out that one entry.
+    struct Entry {
         Millis due;
         std::uint64_t order;
-        bool operator<(const Key& other) const {
-            return due != other.due ? due < other.due : order < other.order;
-        }
+        std::uint32_t slot;
+        bool timer;
     };
-    // A posted event carries its handler; a timer's tick only names the timer, whose handler
-    // stays where it is.
-    struct Entry {
-        std::function<void()> event;
+    struct TimerSlot {
         QueueTimer* timer = nullptr;
+        std::uint32_t at = kNowhere;  // its entry's place in the heap, if armed
     };
-    using Queue = std::map<Key, Entry>;
 
-    Queue::iterator Insert(Queue::node_type node, Millis due);
+    std::uint32_t AddTimer(QueueTimer* timer);
+    void RemoveTimer(std::uint32_t slot);
+    void Arm(std::uint32_t slot, Millis due);
+    void Disarm(std::uint32_t slot);
+    // The heap, earliest first, with every move of a timer's entry noted in its slot.
+    void Place(std::size_t at, const Entry& entry);
+    void SiftUp(std::size_t at, Entry entry);
+    void SiftDown(std::size_t at, Entry entry);
+    void RemoveAt(std::size_t at);
+    void Move(std::size_t at, const Entry& entry);  // puts `entry` at `at`, then in its place
 
     std::function<Millis()> now_;
     std::uint64_t next_order_ = 0;
-    Queue queue_;
-    // Nodes of posted events that have run, kept for the next posts: a run posts thousands.
-    std::vector<Queue::node_type> spare_nodes_;
+    std::vector<Entry> heap_;
+    std::vector<std::function<void()>> events_;  // posted events by slot; the free ones empty
+    std::vector<std::uint32_t> free_events_;
+    std::vector<TimerSlot> timers_;
+    std::vector<std::uint32_t> free_timers_;
     std::shared_ptr<bool> alive_;
 };
 

@@ -117,5 +117,26 @@ TEST(VirtualLoopTest, RestartsAndDestroyedTimersLeaveOnlyTheLiveTicks) {
     EXPECT_EQ(ticks, "pppppwwww");  // restarted at 100: due at 150, 200, 250, 300
 }
 
+// Thousands of restarts, and a new timer made where a destroyed one stood: each still ticks only
+// when its own latest count runs out.
+TEST(VirtualLoopTest, ManyRestartsAndReusedTimersKeepTheirOwnCounts) {
+    VirtualLoop loop;
+    std::string ticks;
+    auto watchdog = StartedTimer(loop, Millis{50}, [&] { ticks += 'w'; });
+    auto doomed = StartedTimer(loop, Millis{30}, [&] { ticks += 'd'; });
+    for (int i = 0; i < 5000; ++i) {
+        loop.AdvanceBy(Millis{1});
+        watchdog->SetInterval(Millis{50});
+        doomed->SetInterval(Millis{30});
+    }
+    EXPECT_EQ(ticks, "");
+    doomed.reset();
+    auto newcomer = StartedTimer(loop, Millis{40}, [&] { ticks += 'n'; });
+    loop.AdvanceBy(Millis{45});
+    EXPECT_EQ(ticks, "n");
+    loop.AdvanceBy(Millis{5});
+    EXPECT_EQ(ticks, "nw");
+}
+
 }  // namespace
 }  // namespace modemdiag
