@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "bench/virtual_run.h"
 
@@ -62,6 +63,22 @@ bool Measure(const std::string& folder, int runs, long* virtual_ms, Figures* fig
     return true;
 }
 
+// CPU per run whose settings query is 51 lines of AT+CMGL="ALL", over a SIM holding
+// `stored` messages (five make an answer of about 600 bytes, none a bare OK).
+double QueryRunCpu(const std::string& folder, int runs, int stored) {
+    ::setenv("TEST_TMPDIR", folder.c_str(), 1);
+    modemdiag::testing_support::TempHome home;
+    home.WriteLines("LogSet/Set0.txt", std::vector<std::string>(51, "AT+CMGL=\"ALL\""));
+    modemdiag::sim::Scenario scenario = modemdiag::bench::PassingScenario();
+    scenario.stored_messages = stored;
+    if (modemdiag::bench::VirtualPassingRun(home, nullptr, {}, scenario) < 0) return -1;
+    const double start = CpuSeconds();
+    for (int i = 0; i < runs; ++i) {
+        if (modemdiag::bench::VirtualPassingRun(home, nullptr, {}, scenario) < 0) return -1;
+    }
+    return (CpuSeconds() - start) / runs * 1e6;
+}
+
 }  // namespace
 
 // The compiler sees the replaced new and delete meet as malloc and free and takes them for a
@@ -101,5 +118,16 @@ int main(int argc, char** argv) {
     const Figures& counted = has_memory ? memory : disk;
     std::printf("allocations_per_run %.0f\n", counted.allocations_per_run);
     std::printf("allocations_per_set_up %.0f\n", counted.allocations_per_set_up);
+    // Receive handling is linear when long answers cost about what their bytes cost.
+    const std::string folder = has_memory ? memory_folder : disk_folder;
+    const double short_answers = QueryRunCpu(folder, runs, 0);
+    const double long_answers = QueryRunCpu(folder, runs, 5);
+    if (short_answers < 0 || long_answers < 0) {
+        std::fprintf(stderr, "a settings-query run did not pass\n");
+        return 1;
+    }
+    std::printf("cpu_per_run_query_51_one_line_answers %.1f us\n", short_answers);
+    std::printf("cpu_per_run_query_51_answers_of_600_bytes %.1f us\n", long_answers);
+    std::printf("long_over_short_answers %.2f x\n", long_answers / short_answers);
     return 0;
 }

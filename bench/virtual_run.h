@@ -58,7 +58,8 @@ private:
 // once everything is built, just before "Start Test" is pressed.
 inline long VirtualPassingRun(const testing_support::TempHome& home,
                               LineObserver* observer = nullptr,
-                              const std::function<void()>& on_start = {}) {
+                              const std::function<void()>& on_start = {},
+                              const sim::Scenario& scenario = PassingScenario()) {
     VirtualLoop loop;
     MemoryPortPair dut_line(loop);
     MemoryDriver sim_driver;
@@ -78,8 +79,8 @@ inline long VirtualPassingRun(const testing_support::TempHome& home,
         };
     }
     std::unique_ptr<sim::Modem> modem =
-        observed ? std::make_unique<sim::Modem>(loop, *observed, PassingScenario())
-                 : std::make_unique<sim::Modem>(loop, dut_line, PassingScenario());
+        observed ? std::make_unique<sim::Modem>(loop, *observed, scenario)
+                 : std::make_unique<sim::Modem>(loop, dut_line, scenario);
     modTest engine(Environment{loop, comm0, comm1, dialogs, clock, home.path()});
     engine.InitMainForm();
     engine.form.cmbPort[0].List = {"COM1"};

@@ -122,22 +122,67 @@ Outcome Send(Execution& ex, const Command& command) {
     return {Outcome::kPrompt, 0};
 }
 
-// Nothing is kept on the SIM: delivered messages go straight to the terminal.
+// The messages the SIM holds (the scenario says how many), all read; delivered messages go
+// straight to the terminal and are not kept.
+std::string StoredText(int index) {
+    return "Stored message " + std::to_string(index) +
+           ": the quick brown fox jumps over the lazy dog";
+}
+
+std::string Hex(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const unsigned char c : text) {
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 0x0F];
+    }
+    return hex;
+}
+
+void AddStored(Execution& ex, int index, bool listed) {
+    const std::string text = StoredText(index);
+    const std::string head = listed ? "+CMGL: " + std::to_string(index) + "," : "+CMGR: ";
+    if (ex.state.active.cmgf == 1) {
+        ex.lines.push_back(head + "\"REC READ\",\"+4912345678\",,\"08/05/21,14:30:07+08\"");
+        ex.lines.push_back(text);
+    } else {
+        ex.lines.push_back(head + "1,," + std::to_string(text.size()));
+        ex.lines.push_back(Hex(text));
+    }
+}
+
+// "used,total" of the SIM's message memory.
+std::string StorageUse(const Scenario& scenario) {
+    const int used = std::max(scenario.stored_messages, 0);
+    return std::to_string(used) + "," + std::to_string(std::max(used, 20));
+}
+
 Outcome List(Execution& ex, const Command& command) {
     if (command.form == Form::kTest)
         ex.lines.push_back(ex.state.active.cmgf == 1
                                ? "+CMGL: (\"REC UNREAD\",\"REC READ\",\"STO UNSENT\",\"STO "
                                  "SENT\",\"ALL\")"
                                : "+CMGL: (0-4)");
-    return SimReady(ex);
+    const Outcome sim = SimReady(ex);
+    if (sim.kind != Outcome::kOk || command.form != Form::kSet) return sim;
+    for (int index = 1; index <= ex.scenario.stored_messages; ++index) AddStored(ex, index, true);
+    return sim;
 }
 
 Outcome Read(Execution& ex, const Command& command) {
     if (command.form == Form::kTest) return Outcome::Ok();
     const Outcome sim = SimReady(ex);
-    return sim.kind != Outcome::kOk ? sim : Outcome::Cms(kCmsBadIndex);
+    if (sim.kind != Outcome::kOk) return sim;
+    int index = 0;
+    if (command.form != Form::kSet || !ToInt(command.args, &index) || index < 1 ||
+        index > ex.scenario.stored_messages) {
+        return Outcome::Cms(kCmsBadIndex);
+    }
+    AddStored(ex, index, false);
+    return sim;
 }
-// Only the SIM holds messages, and it is always empty.
+
+// Only the SIM holds messages: the stored ones, in room for at least twenty.
 Outcome Storage(Execution& ex, const Command& command) {
     if (command.form == Form::kTest) {
         ex.lines.push_back("+CPMS: (\"SM\"),(\"SM\"),(\"SM\")");
@@ -146,13 +191,15 @@ Outcome Storage(Execution& ex, const Command& command) {
     const Outcome sim = SimReady(ex);
     if (sim.kind != Outcome::kOk) return sim;
     if (command.form == Form::kRead) {
-        ex.lines.push_back("+CPMS: \"SM\",0,20,\"SM\",0,20,\"SM\",0,20");
+        const std::string used = StorageUse(ex.scenario);
+        ex.lines.push_back("+CPMS: \"SM\"," + used + ",\"SM\"," + used + ",\"SM\"," + used);
         return Outcome::Ok();
     }
     if (command.form != Form::kSet) return Outcome::Cms(kCmsNotAllowed);
     for (const std::string& memory : SplitArgs(command.args))
         if (Unquote(memory) != "SM") return Outcome::Cms(kCmsNotAllowed);
-    ex.lines.push_back("+CPMS: 0,20,0,20,0,20");
+    const std::string used = StorageUse(ex.scenario);
+    ex.lines.push_back("+CPMS: " + used + "," + used + "," + used);
     return Outcome::Ok();
 }
 }  // namespace

@@ -43,6 +43,7 @@ struct Scenario {
     std::chrono::milliseconds search_time{2000};  // from AT+COPS=0 to a registration
     std::time_t clock_start = 1211380207;         // what the modem's clock read at power-on
     std::string maker = "Zolv";                   // another maker's modem answers with its own name
+    int stored_messages = 0;  // received messages kept on the SIM, listed by AT+CMGL
 };
 
 // Switches a fault on by its command-line name; false for a name it does not know.

@@ -109,6 +109,27 @@ TEST_P(InterpreterTest, Answers) {
 std::string CaseName(const testing::TestParamInfo<Exchange>& row) { return row.param.name; }
 INSTANTIATE_TEST_SUITE_P(Lines, InterpreterTest, testing::ValuesIn(kExchanges), CaseName);
 
+// A SIM that holds messages lists and reads them, in text and in PDU mode.
+TEST(StoredMessagesTest, ListedReadAndCounted) {
+    Scenario scenario;
+    scenario.stored_messages = 2;
+    SimLink link(scenario);
+    link.Exchange("ATE0\r");
+    const std::string header = "\"REC READ\",\"+4912345678\",,\"08/05/21,14:30:07+08\"\r\n";
+    const std::string text = "Stored message 2: the quick brown fox jumps over the lazy dog";
+    EXPECT_EQ(link.Exchange("AT+CMGF=1;+CMGL=\"ALL\"\r"),
+              "\r\n+CMGL: 1," + header +
+                  "Stored message 1: the quick brown fox jumps over the lazy dog\r\n"
+                  "+CMGL: 2," +
+                  header + text + "\r\n\r\nOK\r\n");
+    EXPECT_EQ(link.Exchange("AT+CMGR=2\r"), "\r\n+CMGR: " + header + text + "\r\n\r\nOK\r\n");
+    EXPECT_EQ(link.Exchange("AT+CMGR=3\r"), "\r\nERROR\r\n");
+    EXPECT_EQ(link.Exchange("AT+CPMS?\r"),
+              "\r\n+CPMS: \"SM\",2,20,\"SM\",2,20,\"SM\",2,20\r\n\r\nOK\r\n");
+    const std::string pdu = link.Exchange("AT+CMGF=0;+CMGR=1\r");
+    EXPECT_TRUE(pdu.starts_with("\r\n+CMGR: 1,,61\r\n53746F726564")) << pdu;
+}
+
 TEST(InterpreterTimingTest, EchoComesAsCharactersArriveAndTheAnswerAfterTheLine) {
     SimLink link;
     EXPECT_EQ(link.Exchange("AT+C", Millis{5}), "AT+C");
