@@ -18,10 +18,14 @@ void AppendSectionHeader(std::string& text, std::string_view title) {
     text.append(kDashes).append("\r\n");
 }
 
-std::string TwoDigits(int value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", value);
-    return text;
+// "%02d" of a clock field, without a format string to parse on every call.
+void AppendTwoDigits(std::string& text, int value) {
+    if (value < 0 || value > 99) {
+        text += std::to_string(value);
+        return;
+    }
+    text += static_cast<char>('0' + value / 10);
+    text += static_cast<char>('0' + value % 10);
 }
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -41,9 +45,16 @@ void modTest::WriteTestLog() {
     // Room for the whole report at once; the logs it ends with are the bulk of it.
     report.reserve(report.size() + run.sCmdLog[0].size() + run.sGprsLog.size() +
                    run.sCmdLog[1].size() + run.sErrorCodes.size() + 2048);
-    report += std::to_string(header_time.year) + "-" + TwoDigits(header_time.month) + "-" +
-              TwoDigits(header_time.day) + " " + TwoDigits(header_time.hour) + ":" +
-              TwoDigits(header_time.minute) + ":" + TwoDigits(header_time.second) + "\r\n\r\n";
+    report += std::to_string(header_time.year);
+    for (const auto& [separator, value] : {std::pair{'-', header_time.month},
+                                           {'-', header_time.day},
+                                           {' ', header_time.hour},
+                                           {':', header_time.minute},
+                                           {':', header_time.second}}) {
+        report += separator;
+        AppendTwoDigits(report, value);
+    }
+    report += "\r\n\r\n";
     AppendSectionHeader(report, "Device Information");
     const auto field = [&](const Label& label, std::string_view value) {
         report.append(label.Caption).append(" ").append(value).append("\r\n");
@@ -80,10 +91,12 @@ void modTest::WriteTestLog() {
         .append(run.sErrorCodes);
 
     const LocalTime name_time = env_.clock.Now();
-    const std::string path = run.sLogDir + "Log_" + std::to_string(name_time.year) +
-                             TwoDigits(name_time.month) + TwoDigits(name_time.day) +
-                             TwoDigits(name_time.hour) + TwoDigits(name_time.minute) +
-                             TwoDigits(name_time.second) + ".txt";
+    std::string path = run.sLogDir + "Log_" + std::to_string(name_time.year);
+    for (const int value :
+         {name_time.month, name_time.day, name_time.hour, name_time.minute, name_time.second}) {
+        AppendTwoDigits(path, value);
+    }
+    path += ".txt";
     std::string shown_path = path;
     std::error_code ignored;
     const bool existed = std::filesystem::exists(path, ignored);

@@ -1,7 +1,6 @@
 #include "serial/memory_port_pair.h"
 
 #include <algorithm>
-#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -15,19 +14,18 @@ constexpr std::size_t kChunkRoom = 256;
 
 // The pairs alive now, by a number never given twice: an event posted by a pair that is gone
 // when it runs finds nothing, whatever lives at the pair's address by then. The posted event
-// carries only that number, small enough for the event to need no allocation of its own.
+// carries only that number, small enough for the event to need no allocation of its own. A pair
+// lives and delivers on its loop's thread, so each thread keeps its own pairs, with no lock.
 struct LivePairs {
-    std::mutex mutex;
     std::uint64_t next_serial = 1;
     std::unordered_map<std::uint64_t, MemoryPortPair*> pairs;
 };
 LivePairs& Live() {
-    static LivePairs live;
+    thread_local LivePairs live;
     return live;
 }
 MemoryPortPair* Find(std::uint64_t serial) {
-    LivePairs& live = Live();
-    const std::lock_guard lock(live.mutex);
+    const LivePairs& live = Live();
     const auto it = live.pairs.find(serial);
     return it == live.pairs.end() ? nullptr : it->second;
 }
@@ -111,16 +109,13 @@ MemoryPortPair::MemoryPortPair(EventLoop& loop)
         }
     }
     LivePairs& live = Live();
-    const std::lock_guard lock(live.mutex);
     serial_ = live.next_serial++;
     live.pairs.emplace(serial_, this);
 }
 
 MemoryPortPair::~MemoryPortPair() {
     *alive_ = false;
-    LivePairs& live = Live();
-    const std::lock_guard lock(live.mutex);
-    live.pairs.erase(serial_);
+    Live().pairs.erase(serial_);
 }
 
 void MemoryPortPair::DeliverToProgram(std::uint64_t serial) {

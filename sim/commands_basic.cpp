@@ -36,21 +36,46 @@ Handler Flag(bool Profile::*field) {
 // Any value the modem takes and forgets (speaker, dial mode, call progress codes).
 Outcome Accepted(Execution&, const Command&) { return Outcome::Ok(); }
 
-std::string Pad3(int value) {
-    std::string text = std::to_string(value);
-    return std::string(text.size() < 3 ? 3 - text.size() : 0, '0') + text;
+// A setting's number, zero-padded to `width` digits.
+void AppendNumber(std::string& text, int value, std::size_t width = 1) {
+    const std::string digits = std::to_string(value);
+    if (digits.size() < width) text.append(width - digits.size(), '0');
+    text += digits;
 }
 
+// Written into one string: AT&V runs in every settings query.
 std::string ProfileLine(const Profile& p, int rate) {
-    std::string cnmi;
-    for (int i = 0; i < 5; ++i) cnmi += (i ? "," : "") + std::to_string(p.cnmi[i]);
-    return std::string("E") + (p.echo ? "1" : "0") + " Q" + (p.quiet ? "1" : "0") + " V" +
-           (p.verbose ? "1" : "0") + " X4 &C" + std::to_string(p.dcd_mode) + " &D" +
-           std::to_string(p.dtr_mode) + " &K" + std::to_string(p.flow_mode) + " S0:" + Pad3(p.s0) +
-           " S3:013 S4:010 S5:008 +CMEE:" + std::to_string(p.cmee) +
-           " +CLIP:" + std::to_string(p.clip) + " +CREG:" + std::to_string(p.creg_mode) +
-           " +CGREG:" + std::to_string(p.cgreg_mode) + " +CMGF:" + std::to_string(p.cmgf) +
-           " +CNMI:" + cnmi + " +IPR:" + std::to_string(rate);
+    std::string line;
+    line.reserve(160);
+    line.append("E").append(p.echo ? "1" : "0");
+    line.append(" Q").append(p.quiet ? "1" : "0");
+    line.append(" V").append(p.verbose ? "1" : "0");
+    line.append(" X4 &C");
+    AppendNumber(line, p.dcd_mode);
+    line.append(" &D");
+    AppendNumber(line, p.dtr_mode);
+    line.append(" &K");
+    AppendNumber(line, p.flow_mode);
+    line.append(" S0:");
+    AppendNumber(line, p.s0, 3);
+    line.append(" S3:013 S4:010 S5:008 +CMEE:");
+    AppendNumber(line, p.cmee);
+    line.append(" +CLIP:");
+    AppendNumber(line, p.clip);
+    line.append(" +CREG:");
+    AppendNumber(line, p.creg_mode);
+    line.append(" +CGREG:");
+    AppendNumber(line, p.cgreg_mode);
+    line.append(" +CMGF:");
+    AppendNumber(line, p.cmgf);
+    line.append(" +CNMI:");
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) line += ',';
+        AppendNumber(line, p.cnmi[i]);
+    }
+    line.append(" +IPR:");
+    AppendNumber(line, rate);
+    return line;
 }
 
 Outcome ShowProfiles(Execution& ex, const Command&) {
@@ -103,7 +128,9 @@ Outcome SRegister(Execution& ex, const Command& command) {
     if (reg < 0 || reg >= static_cast<int>(std::size(kFixed)))
         return Outcome::Cme(kCmeNotSupported);
     if (command.form == Form::kRead) {
-        ex.lines.push_back(Pad3(reg == 0 ? ex.state.active.s0 : kFixed[reg]));
+        std::string value;
+        AppendNumber(value, reg == 0 ? ex.state.active.s0 : kFixed[reg], 3);
+        ex.lines.push_back(std::move(value));
         return Outcome::Ok();
     }
     int value = 0;
