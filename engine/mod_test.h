@@ -164,6 +164,8 @@ private:
 
     Environment env_;
     bool in_fault_ = false;  // a fault while the run is ended after another is not reported
+    // Each port's text of its last receive event, cleared: its room serves the next event.
+    std::array<std::string, 2> received_room_;
     GprsLink gprs_link_;
     std::unique_ptr<Timer> call_end_timer_;  // made on first use
     int call_end_phase_ = 0;

@@ -87,14 +87,18 @@ void modTest::ShowPass(Label& label, ProgressBar& bar) {
 
 void modTest::OnDutComm() {
     if (MSComm0().CommEvent() != comEvReceive) return;
-    std::string received;
+    // The room of the last event's text, taken over: a box opened meanwhile may run this
+    // handler again, which then makes its own.
+    std::string received = std::move(received_room_[0]);
+    received.clear();
     // A failed read is skipped like any failed statement: the handler goes on with no text.
-    Attempt([&] { received = MSComm0().Input(); });
+    Attempt([&] { MSComm0().InputInto(received); });
     run.DutBuffer.Append(received);
     ParseDutResponse();
     run.sCmdLog[run.bSet.bWaiting ? 1 : 0] += received;
     if (hooks.command_traffic) hooks.command_traffic(received);
     ForgetUnusableText(run.DutBuffer, UsableFrom(run, run.DutBuffer.View()));
+    received_room_[0] = std::move(received);
 }
 
 void modTest::ParseDutResponse() {
