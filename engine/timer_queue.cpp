@@ -8,7 +8,7 @@ namespace modemdiag {
 namespace {
 
 // Room for the events in flight at once, made with the loop rather than during a run.
-constexpr std::size_t kStartingRoom = 64;
+constexpr std::size_t kStartingRoom = 16;
 
 template <typename Entry>
 bool Before(const Entry& a, const Entry& b) {

@@ -93,7 +93,6 @@ Modem::~Modem() {
 }
 
 void Modem::Start() {
-    random_.seed(scenario_.seed);
     state_.sim = scenario_.sim;
     state_.rate = scenario_.rate;
     // Powered on long ago: with a usable SIM it has already found its network.
@@ -116,6 +115,13 @@ std::string Modem::Transcript() const {
     return "seed " + std::to_string(scenario_.seed) + "\n" + transcript_;
 }
 
+// Seeded on first use: a modem without faults never draws a number, and seeding costs more
+// than a whole exchange.
+std::mt19937& Modem::Random() {
+    if (!random_) random_.emplace(scenario_.seed);
+    return *random_;
+}
+
 void Modem::KeepTranscript() { keep_transcript_ = true; }
 
 void Modem::EchoTranscript(std::function<void(std::string_view line)> to) {
@@ -129,7 +135,7 @@ void Modem::OnReceive(std::string bytes) {
         // At the wrong rate every byte arrives mangled; the modem answers its own noise.
         line_buffer_.clear();
         std::uniform_int_distribution<std::size_t> length(1, bytes.size() + 4);
-        Send(Garbage(length(random_)), scenario_.latency);
+        Send(Garbage(length(Random())), scenario_.latency);
         return;
     }
     // Any character while a call is being set up abandons it, and is itself dropped.
@@ -315,9 +321,9 @@ void Modem::Report(const std::string& text) {
 
 void Modem::ScheduleNoise() {
     std::uniform_int_distribution<int> pause_ms(1500, 6000);
-    After(Millis{pause_ms(random_)}, [this] {
+    After(Millis{pause_ms(Random())}, [this] {
         std::uniform_int_distribution<std::size_t> length(3, 24);
-        Send(Garbage(length(random_)), Millis{0});
+        Send(Garbage(length(Random())), Millis{0});
         ScheduleNoise();
     });
 }
@@ -329,14 +335,14 @@ void Modem::Send(std::string bytes, Millis delay, std::function<void()> then) {
     if (scenario_.split_replies && bytes.size() > 1) {
         std::uniform_int_distribution<std::size_t> cut(1, bytes.size() - 1);
         std::vector<std::size_t> cuts;
-        for (int i = std::uniform_int_distribution<int>(1, 3)(random_); i > 0; --i)
-            cuts.push_back(cut(random_));
+        for (int i = std::uniform_int_distribution<int>(1, 3)(Random()); i > 0; --i)
+            cuts.push_back(cut(Random()));
         std::sort(cuts.begin(), cuts.end());
         cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
         std::size_t from = 0;
         for (const std::size_t at : cuts) {
             output_.push_back({due, bytes.substr(from, at - from), nullptr});
-            due += Millis{std::uniform_int_distribution<int>(1, 20)(random_)};
+            due += Millis{std::uniform_int_distribution<int>(1, 20)(Random())};
             from = at;
         }
         bytes.erase(0, from);
@@ -409,7 +415,7 @@ std::string Modem::Garbage(std::size_t length) {
     std::uniform_int_distribution<std::size_t> pick(0, kNoise.size());
     std::string noise;
     for (std::size_t i = 0; i < length; ++i) {
-        const std::size_t at = pick(random_);
+        const std::size_t at = pick(Random());
         noise += at < kNoise.size() ? kNoise[at] : '\0';
     }
     return noise;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -103,7 +104,8 @@ private:
     ModemLine& line_;
     Scenario scenario_;
     ModemState state_;
-    std::mt19937 random_;
+    std::mt19937& Random();
+    std::optional<std::mt19937> random_;
     Mode mode_ = Mode::kCommand;
     std::string line_buffer_;
     std::string line_ready_;          // the line being run, its CR taken
@@ -130,7 +132,7 @@ private:
 
     std::shared_ptr<Network> network_;
     CallState call_ = CallState::kIdle;
-    bool packet_session_ = false;  // the call is the packet-data session: no far modem
+    bool packet_session_ = false;    // the call is the packet-data session: no far modem
     std::uint64_t call_serial_ = 0;  // moves on when a call ends: its rings and give-up lapse
     std::string caller_;
     int rings_ = 0;
