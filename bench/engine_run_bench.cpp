@@ -29,8 +29,10 @@ double CpuSeconds() {
 struct Figures {
     double cpu_per_run_us = 0;
     double wall_per_run_us = 0;
-    double allocations_per_run = 0;     // from "Start Test" to the written log
-    double allocations_per_set_up = 0;  // the engine, the modem and their ports, built anew
+    double allocations_per_run = 0;      // from "Start Test" to the written log
+    double allocations_per_set_up = 0;   // the engine, the modem and their ports, built anew
+    double cpu_per_run_in_a_row_us = 0;  // runs back to back on one engine and modem
+    double allocations_per_run_in_a_row = 0;
 };
 
 // Whole runs with the program's folder under `folder`; false when a run did not pass.
@@ -60,6 +62,16 @@ bool Measure(const std::string& folder, int runs, long* virtual_ms, Figures* fig
         runs;
     figures->allocations_per_run = static_cast<double>(in_run) / runs;
     figures->allocations_per_set_up = static_cast<double>(set_up) / runs;
+    // Back to back on one program and one modem, as the window runs them.
+    modemdiag::bench::VirtualBench bench(home, nullptr, modemdiag::bench::PassingScenario());
+    if (bench.Run() < 0) return false;
+    const long before = allocations;
+    const double again = CpuSeconds();
+    for (int i = 0; i < runs; ++i) {
+        if (bench.Run() < 0) return false;
+    }
+    figures->cpu_per_run_in_a_row_us = (CpuSeconds() - again) / runs * 1e6;
+    figures->allocations_per_run_in_a_row = static_cast<double>(allocations - before) / runs;
     return true;
 }
 
@@ -118,6 +130,9 @@ int main(int argc, char** argv) {
     const Figures& counted = has_memory ? memory : disk;
     std::printf("allocations_per_run %.0f\n", counted.allocations_per_run);
     std::printf("allocations_per_set_up %.0f\n", counted.allocations_per_set_up);
+    std::printf("cpu_per_run_in_a_row_log_%s %.1f us\n",
+                has_memory ? "in_memory" : "on_disk_synced", counted.cpu_per_run_in_a_row_us);
+    std::printf("allocations_per_run_in_a_row %.0f\n", counted.allocations_per_run_in_a_row);
     // Receive handling is linear when long answers cost about what their bytes cost.
     const std::string folder = has_memory ? memory_folder : disk_folder;
     const double short_answers = QueryRunCpu(folder, runs, 0);

@@ -54,44 +54,67 @@ private:
     LineObserver& observer_;
 };
 
-// The run's length in virtual milliseconds, or -1 when it did not pass. `on_start` is called
-// once everything is built, just before "Start Test" is pressed.
+// The program and the simulated modem on one virtual loop, built once; runs one after another
+// as the window makes them, each from "Start Test" to the written log.
+class VirtualBench {
+public:
+    VirtualBench(const testing_support::TempHome& home, LineObserver* observer,
+                 const sim::Scenario& scenario)
+        : dut_line_(loop_),
+          comm0_(ports_, drivers_),
+          comm1_(ports_, drivers_),
+          engine_(Environment{loop_, comm0_, comm1_, dialogs_, clock_, home.path()}) {
+        sim_driver_.Register("sim:dut", &dut_line_);
+        drivers_.SetSimulator(&sim_driver_);
+        ports_.Set(1, "sim:dut");
+        if (observer != nullptr) {
+            observed_ = std::make_unique<ObservedLine>(dut_line_, loop_, *observer);
+            dut_line_.on_program_write = [observer](std::string_view bytes, Millis at) {
+                observer->ProgramWrote(bytes, at);
+            };
+        }
+        modem_ = observed_ ? std::make_unique<sim::Modem>(loop_, *observed_, scenario)
+                           : std::make_unique<sim::Modem>(loop_, dut_line_, scenario);
+        engine_.InitMainForm();
+        engine_.form.cmbPort[0].List = {"COM1"};
+        engine_.form.cmbPort[0].ListIndex = 0;
+        engine_.form.txtCSD.Text = "0123456789";
+    }
+
+    // The run's length in virtual milliseconds, or -1 when it did not pass.
+    long Run() {
+        const Millis started = loop_.Now();
+        engine_.btnTest_Click();
+        const bool ended = loop_.AdvanceUntil(
+            [&] { return engine_.form.btnTest.Caption == "Start Test"; }, Millis{600000});
+        if (!ended || engine_.form.lblStatus.Caption != "Completed") return -1;
+        return static_cast<long>((loop_.Now() - started).count());
+    }
+
+private:
+    VirtualLoop loop_;
+    MemoryPortPair dut_line_;
+    MemoryDriver sim_driver_;
+    DriverSet drivers_;
+    PortMap ports_;
+    CommControl comm0_, comm1_;
+    testing_support::RecordingDialogs dialogs_;
+    testing_support::FixedClock clock_;
+    std::unique_ptr<ObservedLine> observed_;
+    std::unique_ptr<sim::Modem> modem_;
+    modTest engine_;
+};
+
+// One run with everything built for it and torn down after it: the run's length in virtual
+// milliseconds, or -1 when it did not pass. `on_start` is called once everything is built, just
+// before "Start Test" is pressed.
 inline long VirtualPassingRun(const testing_support::TempHome& home,
                               LineObserver* observer = nullptr,
                               const std::function<void()>& on_start = {},
                               const sim::Scenario& scenario = PassingScenario()) {
-    VirtualLoop loop;
-    MemoryPortPair dut_line(loop);
-    MemoryDriver sim_driver;
-    sim_driver.Register("sim:dut", &dut_line);
-    DriverSet drivers;
-    drivers.SetSimulator(&sim_driver);
-    PortMap ports;
-    ports.Set(1, "sim:dut");
-    CommControl comm0(ports, drivers), comm1(ports, drivers);
-    testing_support::RecordingDialogs dialogs;
-    testing_support::FixedClock clock;
-    std::unique_ptr<ObservedLine> observed;
-    if (observer != nullptr) {
-        observed = std::make_unique<ObservedLine>(dut_line, loop, *observer);
-        dut_line.on_program_write = [observer](std::string_view bytes, Millis at) {
-            observer->ProgramWrote(bytes, at);
-        };
-    }
-    std::unique_ptr<sim::Modem> modem =
-        observed ? std::make_unique<sim::Modem>(loop, *observed, scenario)
-                 : std::make_unique<sim::Modem>(loop, dut_line, scenario);
-    modTest engine(Environment{loop, comm0, comm1, dialogs, clock, home.path()});
-    engine.InitMainForm();
-    engine.form.cmbPort[0].List = {"COM1"};
-    engine.form.cmbPort[0].ListIndex = 0;
-    engine.form.txtCSD.Text = "0123456789";
+    VirtualBench bench(home, observer, scenario);
     if (on_start) on_start();
-    engine.btnTest_Click();
-    const bool ended = loop.AdvanceUntil(
-        [&] { return engine.form.btnTest.Caption == "Start Test"; }, Millis{600000});
-    if (!ended || engine.form.lblStatus.Caption != "Completed") return -1;
-    return static_cast<long>(loop.Now().count());
+    return bench.Run();
 }
 
 }  // namespace modemdiag::bench
