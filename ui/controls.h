@@ -36,13 +36,15 @@ public:
     using std::string::string;
     CaptionText(const CaptionText& other) : std::string(other) {}
     CaptionText(std::string text) : std::string(std::move(text)) {}
-    CaptionText& operator=(const CaptionText& other) { return *this = std::string(other); }
-    CaptionText& operator=(std::string text) {
+    // A copy is made into the caption's own room; a temporary is taken over whole.
+    CaptionText& operator=(const CaptionText& other) { return assign(other); }
+    CaptionText& operator=(const std::string& text) { return assign(text); }
+    CaptionText& operator=(std::string&& text) {
         std::string::operator=(std::move(text));
         if (OnChange) OnChange(*this);
         return *this;
     }
-    CaptionText& operator=(const char* text) { return *this = std::string(text); }
+    CaptionText& operator=(const char* text) { return assign(text); }
     // In place, keeping the string's room; tells OnChange as an assignment does. Every other
     // change of a caption goes through one of these.
     CaptionText& assign(std::string_view text) {
