@@ -219,22 +219,26 @@ void Modem::Execute(const std::string& body) {
     std::string reply = SpareText();
     Outcome outcome = Outcome::Ok();
     if (!ParseCommandLine(body, &commands)) outcome = Outcome::Cme(kCmeUnknown);
+    // What the commands of the line may do to the modem, made once for the whole line.
+    Execution ex{state_, scenario_, lines_};
+    ex.start_search = [this] { StartSearch(); };
+    ex.drop_registration = [this] { DropRegistration(); };
+    ex.clock_text = [this] { return ClockText(); };
+    ex.dial = [this](const std::string& number) { return Dial(number); };
+    ex.answer = [this] { return Answer(); };
+    ex.go_online = [this] { return GoOnline(); };
+    ex.hang_up = [this] { return HangUp(); };
+    const CommandTable& table = Commands();
     for (const Command& command : commands) {
         if (outcome.kind != Outcome::kOk) break;
-        const auto handler = Commands().find(command.name);
-        if (handler == Commands().end()) {
+        const auto handler = table.find(command.name);
+        if (handler == table.end()) {
             outcome = Outcome::Cme(kCmeUnknown);
             break;
         }
         lines_.clear();  // the room stays for the next command's lines
-        Execution ex{state_, scenario_, lines_};
-        ex.start_search = [this] { StartSearch(); };
-        ex.drop_registration = [this] { DropRegistration(); };
-        ex.clock_text = [this] { return ClockText(); };
-        ex.dial = [this](const std::string& number) { return Dial(number); };
-        ex.answer = [this] { return Answer(); };
-        ex.go_online = [this] { return GoOnline(); };
-        ex.hang_up = [this] { return HangUp(); };
+        ex.after_ok = nullptr;
+        ex.prompt_for.clear();
         executing_ = true;
         outcome = handler->second(ex, command);
         executing_ = false;
