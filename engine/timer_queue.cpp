@@ -10,8 +10,8 @@ namespace {
 // Room for the events in flight at once, made with the loop rather than during a run.
 constexpr std::size_t kStartingRoom = 16;
 
-template <typename Entry>
-bool Before(const Entry& a, const Entry& b) {
+template <typename A, typename B>
+bool Before(const A& a, const B& b) {
     return a.due != b.due ? a.due < b.due : a.order < b.order;
 }
 
@@ -66,6 +66,7 @@ TimerQueue::TimerQueue(std::function<Millis()> now)
     : now_(std::move(now)), alive_(std::make_shared<bool>(true)) {
     heap_.reserve(kStartingRoom);
     events_.reserve(kStartingRoom);
+    posted_.reserve(kStartingRoom);
     free_events_.reserve(kStartingRoom);
     timers_.reserve(kStartingRoom);
     free_timers_.reserve(kStartingRoom);
@@ -110,6 +111,10 @@ void TimerQueue::Disarm(std::uint32_t slot) {
 }
 
 void TimerQueue::Schedule(Millis due, std::function<void()> event) {
+    if (posted_head_ == posted_.size() || posted_.back().due <= due) {
+        posted_.push_back({due, next_order_++, std::move(event)});
+        return;
+    }
     std::uint32_t slot = 0;
     if (free_events_.empty()) {
         events_.push_back(std::move(event));
@@ -168,12 +173,35 @@ void TimerQueue::Move(std::size_t at, const Entry& entry) {
 }
 
 bool TimerQueue::NextDue(Millis* due) const {
-    if (heap_.empty()) return false;
-    *due = heap_.front().due;
+    const bool posted = posted_head_ < posted_.size();
+    if (heap_.empty() && !posted) return false;
+    if (heap_.empty() || (posted && posted_[posted_head_].due < heap_.front().due)) {
+        *due = posted_[posted_head_].due;
+    } else {
+        *due = heap_.front().due;
+    }
     return true;
 }
 
 bool TimerQueue::PopDue(Millis limit, Millis* due, std::function<void()>* event) {
+    if (posted_head_ < posted_.size() &&
+        (heap_.empty() || Before(posted_[posted_head_], heap_.front()))) {
+        Posted& next = posted_[posted_head_];
+        if (next.due > limit) return false;
+        *due = next.due;
+        *event = std::move(next.event);
+        next.event = nullptr;
+        // Emptied, the line starts again at the front and keeps its room.
+        if (++posted_head_ == posted_.size()) {
+            posted_.clear();
+            posted_head_ = 0;
+        } else if (posted_head_ >= 64 && posted_head_ * 2 >= posted_.size()) {
+            posted_.erase(posted_.begin(),
+                          posted_.begin() + static_cast<std::ptrdiff_t>(posted_head_));
+            posted_head_ = 0;
+        }
+        return true;
+    }
     if (heap_.empty() || heap_.front().due > limit) return false;
     const Entry entry = heap_.front();
     RemoveAt(0);

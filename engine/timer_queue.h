@@ -58,6 +58,15 @@ private:
     std::vector<Entry> heap_;
     std::vector<std::function<void()>> events_;  // posted events by slot; the free ones empty
     std::vector<std::uint32_t> free_events_;
+    // Events posted for the loop's now, which never goes back, fall due in the order posted:
+    // they wait in line beside the heap, from `posted_head_` on.
+    struct Posted {
+        Millis due;
+        std::uint64_t order;
+        std::function<void()> event;
+    };
+    std::vector<Posted> posted_;
+    std::size_t posted_head_ = 0;
     std::vector<TimerSlot> timers_;
     std::vector<std::uint32_t> free_timers_;
     std::shared_ptr<bool> alive_;
