@@ -3,7 +3,7 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -60,7 +60,8 @@ struct Execution {
 };
 
 using Handler = std::function<Outcome(Execution&, const Command&)>;
-using CommandTable = std::map<std::string, Handler>;
+// Looked up for every command the modem runs: hashed, not searched.
+using CommandTable = std::unordered_map<std::string, Handler>;
 
 // Each family of commands adds its handlers to the table.
 void AddBasicCommands(CommandTable& table);
