@@ -9,19 +9,19 @@
 
 namespace modemdiag {
 
-namespace {
-
 // QTimer::start() restarts a running timer, which is not what enabling means here: each member
 // says what it does instead of leaning on it.
 class QtTimer : public Timer {
 public:
-    explicit QtTimer(std::function<void()> on_tick) : on_tick_(std::move(on_tick)) {
+    QtTimer(QtEventLoop& loop, std::function<void()> on_tick)
+        : loop_(loop), on_tick_(std::move(on_tick)) {
         // A coarse timer may fire up to 5% early, and a time-out that comes early fails a step
         // that was still in time.
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(QtInterval());
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { on_tick_(); });
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { OnTimeout(); });
     }
+    ~QtTimer() override { std::erase(loop_.held_ticks_, this); }
 
     void SetInterval(Millis interval) override {
         interval_ = interval;
@@ -41,16 +41,36 @@ public:
     Millis Interval() const override { return interval_; }
     bool Enabled() const override { return timer_.isActive(); }
 
+    // A tick noted while the loop was held, delivered once the hold is over; dropped with the
+    // timer, and skipped when the timer has been stopped meanwhile.
+    void TickLater() {
+        QMetaObject::invokeMethod(
+            &timer_,
+            [this] {
+                if (timer_.isActive()) OnTimeout();
+            },
+            Qt::QueuedConnection);
+    }
+
 private:
+    void OnTimeout() {
+        if (loop_.held_) {
+            if (std::find(loop_.held_ticks_.begin(), loop_.held_ticks_.end(), this) ==
+                loop_.held_ticks_.end()) {
+                loop_.held_ticks_.push_back(this);
+            }
+            return;
+        }
+        on_tick_();
+    }
     // A zero interval ticks as soon as the loop is idle again, never in a tight spin.
     int QtInterval() const { return static_cast<int>(std::max<Millis::rep>(interval_.count(), 1)); }
 
+    QtEventLoop& loop_;
     std::function<void()> on_tick_;
     Millis interval_{0};
     QTimer timer_;
 };
-
-}  // namespace
 
 QtEventLoop::QtEventLoop() { clock_.start(); }
 
@@ -59,7 +79,7 @@ QtEventLoop::~QtEventLoop() = default;
 Millis QtEventLoop::Now() const { return Millis{clock_.elapsed()}; }
 
 std::unique_ptr<Timer> QtEventLoop::CreateTimer(std::function<void()> on_tick) {
-    return std::make_unique<QtTimer>(std::move(on_tick));
+    return std::make_unique<QtTimer>(*this, std::move(on_tick));
 }
 
 void QtEventLoop::Post(std::function<void()> event) {
@@ -98,6 +118,9 @@ void QtEventLoop::HoldPosted(bool hold) {
     std::vector<Event> kept = std::move(kept_);
     kept_.clear();
     for (Event& event : kept) Enqueue(std::move(event));
+    std::vector<QtTimer*> ticks = std::move(held_ticks_);
+    held_ticks_.clear();
+    for (QtTimer* timer : ticks) timer->TickLater();
 }
 
 void QtEventLoop::BlockFor(Millis wait) {

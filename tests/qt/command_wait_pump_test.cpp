@@ -65,25 +65,41 @@ protected:
 TEST_F(CommandWaitPumpTest, NothingOfTheRunRunsDuringTheWaitAndAllOfItRunsOnceAfter) {
     loop_.Post([this] { trace_ += 'a'; });  // posted before the wait
     auto timer = loop_.CreateTimer([this] { trace_ += 't'; });
-    timer->SetInterval(Millis{1});
+    timer->SetInterval(Millis{100});  // falls due once in the wait, not again soon after
     timer->SetEnabled(true);
     pump_.CommandWaiting();
     loop_.Post([this] { trace_ += 'b'; });  // posted during it
     QueueClick(other_button_);
     for (int i = 0; i < 5; ++i) {
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(22ms);
         pump_.CommandWaiting();
     }
     EXPECT_EQ(trace_, "");  // no event, no tick, no click
     EXPECT_EQ(renders_, 6);
     pump_.CommandWaitEnded();
-    timer->SetEnabled(false);
     loop_.Post([this] { trace_ += 'c'; });
     ASSERT_TRUE(SpinUntil([this] { return trace_.find('c') != std::string::npos; }));
     timer->SetEnabled(false);
-    // The held events in the order posted; the timer ticked at least once; the click was lost.
-    EXPECT_EQ(trace_.substr(0, 2), "ab");
+    // The held events in the order posted, then the tick that fell due meanwhile, once, before
+    // anything posted after the wait; the click was lost.
+    EXPECT_EQ(trace_.substr(0, 4), "abtc");
     EXPECT_EQ(trace_.find('o'), std::string::npos);
+}
+
+// A timer stopped after the wait, before its held tick came round, does not tick.
+TEST_F(CommandWaitPumpTest, AHeldTickOfATimerStoppedMeanwhileIsDropped) {
+    auto timer = loop_.CreateTimer([this] { trace_ += 't'; });
+    timer->SetInterval(Millis{1});
+    timer->SetEnabled(true);
+    pump_.CommandWaiting();
+    std::this_thread::sleep_for(5ms);
+    pump_.CommandWaiting();
+    pump_.CommandWaitEnded();
+    timer->SetEnabled(false);
+    loop_.Post([this] { trace_ += 'c'; });
+    ASSERT_TRUE(SpinUntil([this] { return trace_.find('c') != std::string::npos; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trace_, "c");
 }
 
 TEST_F(CommandWaitPumpTest, StopTestAsksAndYesEndsTheCommandAndThenTheRun) {

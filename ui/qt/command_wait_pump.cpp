@@ -79,9 +79,10 @@ void CommandWaitPump::CommandWaiting() {
         qApp->installEventFilter(this);
     }
     pumping_ = true;
-    // The run's timers and ports are left alone; the windows' own events are handled.
-    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
-                                    QEventLoop::X11ExcludeTimers);
+    // The ports are left alone and the run's timers and events are held by the loop; the
+    // windows' own events, their timers included (a new window's first paint needs one), are
+    // handled.
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     if (render_) render_();
     pumping_ = false;
 }

@@ -1,7 +1,8 @@
 // The windows while a console command of the run blocks the loop (the GPRS dial-up may take two
 // minutes): they keep drawing themselves, and "Stop Test" still asks its question and, answered
 // Yes, ends the command at once and then the run. Nothing else of the run is dispatched meanwhile:
-// its timers and ports wait, its posted events are held, and every other click or key is dropped.
+// its ports wait, its timers' ticks and posted events are held, and every other click or key is
+// dropped.
 #pragma once
 
 #include <QObject>
