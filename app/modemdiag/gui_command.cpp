@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <cstdio>
 #include <set>
 #include <string>
 
+#include "app/headless/stop_signals.h"
 #include "app/modemdiag/program.h"
 #include "config/frm_ud_set.h"
 #include "serial/port_holder.h"
@@ -60,11 +62,25 @@ int RunGui(int argc, char** argv, Options options) {
         program.loop(), *window.test_button(), [&window] { window.Render(); },
         [&program] { program.engine().StopTestConfirmed(); });
     program.processes().SetWaitObserver(&command_wait);
+    // SIGINT, SIGTERM and SIGHUP (a logout, a shutdown) end the window as "Stop Test" answered
+    // Yes and Exit would: the running command ends at once, the run's log is written, and no
+    // command of the run is left behind. SIGQUIT does the same, then ends by its own default.
+    StopSignals stop_signals;
+    QSocketNotifier on_signal(stop_signals.fd(), QSocketNotifier::Read);
+    QObject::connect(&on_signal, &QSocketNotifier::activated, [&] {
+        if (!stop_signals.TakeStopRequest()) return;
+        program.engine().StopTestConfirmed();
+        window.close();
+    });
     window.show();
     const QString shots = qEnvironmentVariable("MODEMDIAG_SCREENSHOT_DIR");
     if (!shots.isEmpty()) StartScreenshotTour(window, program.engine(), shots);
     const int status = QApplication::exec();
     program.processes().SetWaitObserver(nullptr);
+    if (stop_signals.QuitRequested()) {
+        std::fflush(nullptr);
+        StopSignals::RaiseQuit();
+    }
     return status;
 }
 

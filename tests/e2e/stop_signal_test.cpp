@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_home.h"
 
@@ -84,6 +85,41 @@ TEST(StopSignalTest, AReaderThatIsGoneDoesNotEndTheRun) {
     const auto ending = testing_support::Finish(program, std::chrono::seconds(120));
     EXPECT_TRUE(ending.exited) << "ended by signal " << ending.code;
     EXPECT_EQ(ending.code, 0);
+    ASSERT_EQ(home.LogFiles().size(), 1u) << home.Read("err");
+    const std::string log = home.Read("LogTst/" + home.LogFiles()[0]);
+    EXPECT_NE(log.find("Short Message: Pass"), std::string::npos) << log;
+}
+
+// The window, during a GPRS dial-up that would not end by itself: SIGTERM ends the command at
+// once, writes the run's log and closes the window, and no command of the run is left behind.
+// (The window runs on Qt's offscreen platform; its screenshot tour presses "Start Test".)
+TEST(WindowStopSignalTest, EndsTheDialUpAndTheRunWithItsLog) {
+    testing_support::TempHome home;
+    ProgramStart start;
+    start.args = {std::string(MODEMDIAG_BINARY_DIR) + "/modemdiag",
+                  "--demo",
+                  "--gprs",
+                  "--apn",
+                  "internet",
+                  "--home",
+                  home.path()};
+    start.env = {{"QT_QPA_PLATFORM", "offscreen"},
+                 {"MODEMDIAG_SCREENSHOT_DIR", home.path() + "/shots"},
+                 {"MODEMDIAG_DIAL_CMD", "/bin/sleep 300"}};
+    start.err_file = home.path() + "/err";
+    const pid_t program = testing_support::Start(start);
+    ASSERT_GT(program, 0);
+    std::vector<pid_t> dial;
+    for (int i = 0; i < 1200 && dial.empty(); ++i) {
+        usleep(100 * 1000);
+        dial = testing_support::ChildrenOf(program);
+    }
+    ASSERT_EQ(dial.size(), 1u) << home.Read("err");
+    kill(program, SIGTERM);
+    const auto ending = testing_support::Finish(program, std::chrono::seconds(60));
+    EXPECT_TRUE(ending.exited) << "ended by signal " << ending.code;
+    EXPECT_EQ(ending.code, 0);
+    EXPECT_NE(kill(dial[0], 0), 0) << "the dial-up is still running";
     ASSERT_EQ(home.LogFiles().size(), 1u) << home.Read("err");
     const std::string log = home.Read("LogTst/" + home.LogFiles()[0]);
     EXPECT_NE(log.find("Short Message: Pass"), std::string::npos) << log;
