@@ -35,6 +35,8 @@ std::string ProcessName(pid_t pid, const std::string& proc = "/proc") {
 bool Alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
 // The lock's pid: ASCII digits after blanks on the first line, or a binary int of four bytes.
+// A binary pid's bytes may begin with what looks like a digit: text is digits that end the line
+// or the file.
 pid_t LockPid(const std::string& text) {
     std::size_t at = text.find_first_not_of(' ');
     long long pid = 0;
@@ -44,7 +46,9 @@ pid_t LockPid(const std::string& text) {
         pid = pid * 10 + (text[at++] - '0');
         digits = true;
     }
-    if (digits) return static_cast<pid_t>(pid);
+    const bool line_ends = at == std::string::npos || at >= text.size() || text[at] == '\n' ||
+                           text[at] == '\r' || text[at] == ' ';
+    if (digits && (line_ends || text.size() != sizeof(int))) return static_cast<pid_t>(pid);
     if (text.size() == sizeof(int)) {
         int binary = 0;
         std::memcpy(&binary, text.data(), sizeof binary);

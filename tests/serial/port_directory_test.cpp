@@ -158,6 +158,31 @@ TEST(PortHolderTest, ALiveLockHoldsThePortWhateverItsFormat) {
     ::waitpid(holder, nullptr, 0);
 }
 
+// A binary lock whose pid's first byte is an ASCII digit ('0' to '9') is still a binary lock.
+TEST(PortHolderTest, ABinaryPidThatBeginsLikeADigitIsStillBinary) {
+    TempHome locks;
+    pid_t holder = -1;
+    for (int tries = 0; tries < 5000 && holder < 0; ++tries) {
+        const pid_t child = HoldOpen("/dev/null");
+        if ((child & 0xFF) >= '0' && (child & 0xFF) <= '9') {
+            holder = child;
+        } else {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+    ASSERT_GT(holder, 0) << "no process id with a digit for its first byte came up";
+    std::string binary(sizeof(int), '\0');
+    const int pid = holder;
+    std::memcpy(binary.data(), &pid, sizeof pid);
+    std::ofstream(locks.path() + "/LCK..ttyUSB0", std::ios::binary) << binary;
+    const auto found = LiveLock("/dev/ttyUSB0", locks.path());
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->pid, holder);
+}
+
 TEST(PortHolderTest, DevicesThatAreNoSerialPortSaySo) {
     TempHome folder;
     const std::string file = folder.path() + "/regular";
