@@ -65,9 +65,7 @@ private:
 TimerQueue::TimerQueue(std::function<Millis()> now)
     : now_(std::move(now)), alive_(std::make_shared<bool>(true)) {
     heap_.reserve(kStartingRoom);
-    events_.reserve(kStartingRoom);
     posted_.reserve(kStartingRoom);
-    free_events_.reserve(kStartingRoom);
     timers_.reserve(kStartingRoom);
     free_timers_.reserve(kStartingRoom);
 }
@@ -96,7 +94,7 @@ void TimerQueue::RemoveTimer(std::uint32_t slot) {
 }
 
 void TimerQueue::Arm(std::uint32_t slot, Millis due) {
-    const Entry entry{due, next_order_++, slot, true};
+    const Entry entry{due, next_order_++, slot};
     const std::uint32_t at = timers_[slot].at;
     if (at == kNowhere) {
         heap_.push_back(entry);
@@ -110,28 +108,13 @@ void TimerQueue::Disarm(std::uint32_t slot) {
     if (const std::uint32_t at = timers_[slot].at; at != kNowhere) RemoveAt(at);
 }
 
-void TimerQueue::Schedule(Millis due, std::function<void()> event) {
-    if (posted_head_ == posted_.size() || posted_.back().due <= due) {
-        posted_.push_back({due, next_order_++, std::move(event)});
-        return;
-    }
-    std::uint32_t slot = 0;
-    if (free_events_.empty()) {
-        events_.push_back(std::move(event));
-        slot = static_cast<std::uint32_t>(events_.size() - 1);
-    } else {
-        slot = free_events_.back();
-        free_events_.pop_back();
-        events_[slot] = std::move(event);
-    }
-    const Entry entry{due, next_order_++, slot, false};
-    heap_.push_back(entry);
-    SiftUp(heap_.size() - 1, entry);
+void TimerQueue::Post(std::function<void()> event) {
+    posted_.push_back({now_(), next_order_++, std::move(event)});
 }
 
 void TimerQueue::Place(std::size_t at, const Entry& entry) {
     heap_[at] = entry;
-    if (entry.timer) timers_[entry.slot].at = static_cast<std::uint32_t>(at);
+    timers_[entry.slot].at = static_cast<std::uint32_t>(at);
 }
 
 void TimerQueue::SiftUp(std::size_t at, Entry entry) {
@@ -158,7 +141,7 @@ void TimerQueue::SiftDown(std::size_t at, Entry entry) {
 }
 
 void TimerQueue::RemoveAt(std::size_t at) {
-    if (heap_[at].timer) timers_[heap_[at].slot].at = kNowhere;
+    timers_[heap_[at].slot].at = kNowhere;
     const Entry last = heap_.back();
     heap_.pop_back();
     if (at < heap_.size()) Move(at, last);
@@ -206,15 +189,9 @@ bool TimerQueue::PopDue(Millis limit, Millis* due, std::function<void()>* event)
     const Entry entry = heap_.front();
     RemoveAt(0);
     *due = entry.due;
-    if (entry.timer) {
-        // Taken out: the timer is not armed until its tick arms it again.
-        QueueTimer* timer = timers_[entry.slot].timer;
-        *event = [timer] { timer->Tick(); };  // small enough to be held in place
-        return true;
-    }
-    *event = std::move(events_[entry.slot]);
-    events_[entry.slot] = nullptr;
-    free_events_.push_back(entry.slot);
+    // Taken out: the timer is not armed until its tick arms it again.
+    QueueTimer* timer = timers_[entry.slot].timer;
+    *event = [timer] { timer->Tick(); };  // small enough to be held in place
     return true;
 }
 

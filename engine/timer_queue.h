@@ -20,7 +20,8 @@ public:
     TimerQueue& operator=(const TimerQueue&) = delete;
 
     std::unique_ptr<Timer> CreateTimer(std::function<void()> on_tick);
-    void Schedule(Millis due, std::function<void()> event);
+    // An event due now, after everything posted before it.
+    void Post(std::function<void()> event);
     // The due time of the first event; false when nothing is queued.
     bool NextDue(Millis* due) const;
     // Takes out the first event if it is due at or before `limit`.
@@ -29,13 +30,12 @@ public:
 private:
     class QueueTimer;
     static constexpr std::uint32_t kNowhere = 0xFFFFFFFF;
-    // A heap entry names its posted event or its timer by slot; a timer's slot knows where its
+    // The heap holds the armed timers, each named by its slot; a timer's slot knows where its
     // entry stands, so that re-arming or stopping moves or takes out that one entry.
     struct Entry {
         Millis due;
         std::uint64_t order;
         std::uint32_t slot;
-        bool timer;
     };
     struct TimerSlot {
         QueueTimer* timer = nullptr;
@@ -56,10 +56,8 @@ private:
     std::function<Millis()> now_;
     std::uint64_t next_order_ = 0;
     std::vector<Entry> heap_;
-    std::vector<std::function<void()>> events_;  // posted events by slot; the free ones empty
-    std::vector<std::uint32_t> free_events_;
-    // Events posted for the loop's now, which never goes back, fall due in the order posted:
-    // they wait in line beside the heap, from `posted_head_` on.
+    // Posted events fall due in the order posted, at the loop's now, which never goes back: they
+    // wait in line beside the heap, from `posted_head_` on.
     struct Posted {
         Millis due;
         std::uint64_t order;

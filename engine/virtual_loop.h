@@ -17,7 +17,7 @@ public:
     std::unique_ptr<Timer> CreateTimer(std::function<void()> on_tick) override {
         return queue_.CreateTimer(std::move(on_tick));
     }
-    void Post(std::function<void()> event) override { queue_.Schedule(now_, std::move(event)); }
+    void Post(std::function<void()> event) override { queue_.Post(std::move(event)); }
     void BlockFor(Millis wait) override;
 
     // Runs everything that falls due up to Now() + span, in due order, then sets the clock there.

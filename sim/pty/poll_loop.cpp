@@ -21,7 +21,7 @@ std::unique_ptr<Timer> PollLoop::CreateTimer(std::function<void()> on_tick) {
     return queue_.CreateTimer(std::move(on_tick));
 }
 
-void PollLoop::Post(std::function<void()> event) { queue_.Schedule(Now(), std::move(event)); }
+void PollLoop::Post(std::function<void()> event) { queue_.Post(std::move(event)); }
 
 void PollLoop::BlockFor(Millis wait) { std::this_thread::sleep_for(wait); }
 
