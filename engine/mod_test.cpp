@@ -1,5 +1,7 @@
 #include "engine/mod_test.h"
 
+#include <algorithm>
+
 namespace modemdiag {
 
 modTest::modTest(const Environment& environment) : form(environment.loop), env_(environment) {
@@ -80,25 +82,12 @@ void modTest::ReportFault(std::string_view handler, std::string_view what) noexc
 
 // The device behind a link has gone away: the operator is told which, once for each loss. The
 // run goes on as ever: its writes to the port are skipped and its time-outs decide.
-namespace {
-
-// Each code raised stands on a line of its own.
-std::size_t CountCodes(const std::string& codes) {
-    std::size_t count = 0;
-    for (std::size_t at = codes.find("\r\n"); at != std::string::npos;
-         at = codes.find("\r\n", at + 2)) {
-        ++count;
-    }
-    return count;
-}
-
-}  // namespace
-
 void modTest::PortLost(std::int16_t index) {
     const MSComm& comm = index == 0 ? MSComm0() : MSComm1();
     std::int16_t& lost_after = index == 0 ? run.iDutLostAfter : run.iCdLostAfter;
     if (form.btnTest.Caption == "Stop Test" && lost_after < 0) {
-        lost_after = static_cast<std::int16_t>(CountCodes(run.sErrorCodes));
+        // Each code raised stands on a line of its own.
+        lost_after = static_cast<std::int16_t>(std::ranges::count(run.sErrorCodes, '\n'));
     }
     dialogs().Warning(
         "The modem on COM" + std::to_string(comm.CommPort()) + " is lost: its port has gone away.",

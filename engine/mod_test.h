@@ -148,6 +148,7 @@ private:
     void NextAfterShortMessage();
     void NextAfterDataCall();
     void OpenLink(std::int16_t index);
+    void ToggleLink(std::int16_t index);
     void GiveUp(std::string_view title, std::string_view box_text, std::string_view status_text);
     void ClearRunState(std::string ping_address);
     void CancelTestRun();

@@ -92,46 +92,37 @@ void modTest::OpenDutPort() { OpenLink(0); }
 
 void modTest::OpenCdPort() { OpenLink(1); }
 
-void modTest::btnConnMdm0_Click() {
-    HandleEvent("the click on " + form.btnConnMdm0.Caption, [this] {
+void modTest::btnConnMdm0_Click() { ToggleLink(0); }
+
+void modTest::btnConnMdm1_Click() { ToggleLink(1); }
+
+// The hidden Connect buttons: the link opens at its settings or closes both. The DUT, once
+// open, leaves any data mode and gets echo and numbered errors, stored.
+void modTest::ToggleLink(std::int16_t index) {
+    CommandButton& button = index == 0 ? form.btnConnMdm0 : form.btnConnMdm1;
+    MSComm& comm = index == 0 ? MSComm0() : MSComm1();
+    HandleEvent("the click on " + button.Caption, [&] {
         try {
-            if (form.btnConnMdm0.Caption == "Connect") {
-                ApplyPortSettings(0);
-                if (MSComm0().PortOpen()) {
-                    form.btnConnMdm0.Caption = "Disconnect";
-                    MSComm0().Output("\x1b");
-                    MSComm0().Output("ATE1+CMEE=1;&W\r");
+            if (button.Caption == "Connect") {
+                ApplyPortSettings(index);
+                if (comm.PortOpen()) {
+                    button.Caption = "Disconnect";
+                    if (index == 0) {
+                        comm.Output("\x1b");
+                        comm.Output("ATE1+CMEE=1;&W\r");
+                    }
                 }
             } else {
                 ClosePorts();
-                if (!MSComm0().PortOpen()) form.btnConnMdm0.Caption = "Connect";
+                if (!comm.PortOpen()) button.Caption = "Connect";
             }
         } catch (const ComponentError& error) {
-            dialogs().Warning(ErrorBoxText(error), "Device under test");
+            dialogs().Warning(ErrorBoxText(error),
+                              index == 0 ? "Device under test" : "Cooperating Device");
             Attempt([&] {
-                if (MSComm0().PortOpen()) MSComm0().SetPortOpen(false);
+                if (comm.PortOpen()) comm.SetPortOpen(false);
             });
-            form.btnConnMdm0.Caption = "Connect";
-        }
-    });
-}
-
-void modTest::btnConnMdm1_Click() {
-    HandleEvent("the click on " + form.btnConnMdm1.Caption, [this] {
-        try {
-            if (form.btnConnMdm1.Caption == "Connect") {
-                ApplyPortSettings(1);
-                if (MSComm1().PortOpen()) form.btnConnMdm1.Caption = "Disconnect";
-            } else {
-                ClosePorts();
-                if (!MSComm1().PortOpen()) form.btnConnMdm1.Caption = "Connect";
-            }
-        } catch (const ComponentError& error) {
-            dialogs().Warning(ErrorBoxText(error), "Cooperating Device");
-            Attempt([&] {
-                if (MSComm1().PortOpen()) MSComm1().SetPortOpen(false);
-            });
-            form.btnConnMdm1.Caption = "Connect";
+            button.Caption = "Connect";
         }
     });
 }

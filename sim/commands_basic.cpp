@@ -45,35 +45,37 @@ void AppendNumber(std::string& text, int value, std::size_t width = 1) {
 
 // Written into one string: AT&V runs in every settings query.
 std::string ProfileLine(const Profile& p, int rate) {
+    struct Field {
+        const char* before;  // the text up to the value
+        int value;
+        std::size_t width;
+    };
+    const Field fields[] = {
+        {"E", p.echo ? 1 : 0, 1},
+        {" Q", p.quiet ? 1 : 0, 1},
+        {" V", p.verbose ? 1 : 0, 1},
+        {" X4 &C", p.dcd_mode, 1},
+        {" &D", p.dtr_mode, 1},
+        {" &K", p.flow_mode, 1},
+        {" S0:", p.s0, 3},
+        {" S3:013 S4:010 S5:008 +CMEE:", p.cmee, 1},
+        {" +CLIP:", p.clip, 1},
+        {" +CREG:", p.creg_mode, 1},
+        {" +CGREG:", p.cgreg_mode, 1},
+        {" +CMGF:", p.cmgf, 1},
+    };
     std::string line;
     line.reserve(160);
-    line.append("E").append(p.echo ? "1" : "0");
-    line.append(" Q").append(p.quiet ? "1" : "0");
-    line.append(" V").append(p.verbose ? "1" : "0");
-    line.append(" X4 &C");
-    AppendNumber(line, p.dcd_mode);
-    line.append(" &D");
-    AppendNumber(line, p.dtr_mode);
-    line.append(" &K");
-    AppendNumber(line, p.flow_mode);
-    line.append(" S0:");
-    AppendNumber(line, p.s0, 3);
-    line.append(" S3:013 S4:010 S5:008 +CMEE:");
-    AppendNumber(line, p.cmee);
-    line.append(" +CLIP:");
-    AppendNumber(line, p.clip);
-    line.append(" +CREG:");
-    AppendNumber(line, p.creg_mode);
-    line.append(" +CGREG:");
-    AppendNumber(line, p.cgreg_mode);
-    line.append(" +CMGF:");
-    AppendNumber(line, p.cmgf);
-    line.append(" +CNMI:");
+    for (const Field& field : fields) {
+        line += field.before;
+        AppendNumber(line, field.value, field.width);
+    }
+    line += " +CNMI:";
     for (int i = 0; i < 5; ++i) {
         if (i > 0) line += ',';
         AppendNumber(line, p.cnmi[i]);
     }
-    line.append(" +IPR:");
+    line += " +IPR:";
     AppendNumber(line, rate);
     return line;
 }
