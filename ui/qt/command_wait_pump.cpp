@@ -80,8 +80,7 @@ void CommandWaitPump::CommandWaiting() {
     }
     pumping_ = true;
     // The ports are left alone and the run's timers and events are held by the loop; the
-    // windows' own events, their timers included (a new window's first paint needs one), are
-    // handled.
+    // windows' own events, their timers included, are handled.
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     if (render_) render_();
     pumping_ = false;
