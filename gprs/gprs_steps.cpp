@@ -110,6 +110,9 @@ void modTest::GprsDialup() {
     std::string output = dos.Outputs();
     std::erase(output, '\0');
     run.sGprsLog = WithCrLf(output);
+    // Ended by a stop request: the run is being cancelled, and a dial-up cut short says nothing
+    // of the modem. No verdict; the cancel that follows writes the log.
+    if (dos.LastEnd() == CommandEnd::kStopped) return;
     if (reason.empty() && DialSucceeded(dos.LastEnd(), dos.LastExitCode(), output)) {
         gprs_link_.interface_name = DialInterface(output);
         form.lblStatus.Caption = "Ping user defined address ...";

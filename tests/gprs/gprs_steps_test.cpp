@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "gprs/command_stop.h"
 #include "runs/run_halted.h"
 #include "tests/gprs/gprs_engine_fixture.h"
 
@@ -221,6 +222,19 @@ TEST_F(GprsEngineTest, ADialThatHangsIsEndedAtItsBoundAndFails) {
     EXPECT_EQ(run().sGprsLog,
               "Serial connection established.\r\n"
               "The dial-up did not end in time and was stopped.\r\n");
+}
+
+// "Stop Test" answered Yes or a signal during the dial-up: the run is about to be cancelled, and
+// the dial-up it cut short is no failure of the modem.
+TEST_F(GprsEngineTest, ADialEndedByAStopRequestGetsNoVerdict) {
+    UseCommands("dial_hangs.sh", "ping_ok.sh %ADDR%", "hangup_ok.sh");
+    StartGprsTest("10.0.0.1");
+    RequestCommandStop();
+    Advance(Millis{20000});
+    ClearCommandStop();
+    EXPECT_EQ(run().sErrorCodes, "");
+    EXPECT_NE(form().lblGPRS.Caption, "Fail");
+    EXPECT_TRUE(PingedAddresses().empty());
 }
 
 TEST_F(GprsEngineTest, TheLogHoldsTheDialAndEachJudgedPingButNoHangup) {
