@@ -44,7 +44,8 @@ void RequestCommandStop() noexcept {
 }
 
 void ClearCommandStop() noexcept {
-    stop_requested = false;
+    // Nothing was requested, so the pipe holds nothing: no read for each run start.
+    if (!stop_requested.exchange(false)) return;
     if (const int fd = CommandStopDescriptor(); fd >= 0) {
         char drained[64];
         while (::read(fd, drained, sizeof drained) > 0) {
