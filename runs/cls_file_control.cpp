@@ -2,11 +2,14 @@
 #include "runs/cls_file_control.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,40 +100,53 @@ std::string OnlyStarAndQuestion(const std::string& name) {
 }  // namespace
 
 clsFileControl::~clsFileControl() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 void clsFileControl::OpenFileForRead() { Open(Mode::kRead); }
 void clsFileControl::OpenFileForAppend() { Open(Mode::kAppend); }
 
+// Plain descriptors, no stdio buffer: a run opens, reads or writes, syncs and closes each file
+// once, and every call saved is a kernel entry fewer per run.
 void clsFileControl::Open(Mode mode) {
-    if (file_ != nullptr) {
-        std::fclose(file_);  // every write was synced, so nothing is lost by ignoring its result
-        file_ = nullptr;
+    if (fd_ >= 0) {
+        ::close(fd_);  // every write was synced, so nothing is lost by ignoring its result
+        fd_ = -1;
     }
     if (FilePath.empty()) Fail(kErrBadFileNumber);
-    std::FILE* file = std::fopen(FilePath.c_str(), mode == Mode::kRead ? "rb" : "ab");
-    if (file == nullptr) Fail(OpenErrorNumber(errno, FilePath));
+    const int flags = mode == Mode::kRead ? O_RDONLY : O_WRONLY | O_APPEND | O_CREAT;
+    const int fd = ::open(FilePath.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) Fail(errno == EISDIR ? kErrPathFileAccess : OpenErrorNumber(errno, FilePath));
     struct stat info {};
-    if (::fstat(::fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file);
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
         Fail(kErrPathFileAccess);  // a folder reads as no text at all
     }
-    file_ = file;
+    fd_ = fd;
     mode_ = mode;
+    regular_ = S_ISREG(info.st_mode);
+    size_at_open_ = regular_ ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
 std::string clsFileControl::ReadFile() {
-    if (file_ == nullptr) Fail(kErrBadFileNumber);
+    if (fd_ < 0) Fail(kErrBadFileNumber);
     if (mode_ != Mode::kRead) Fail(kErrBadFileMode);
-    std::string bytes;
-    char chunk[8192];
-    std::size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file_)) > 0) bytes.append(chunk, count);
-    if (std::ferror(file_)) {
-        std::clearerr(file_);
-        Fail(kErrDeviceIo);
+    // Room for the whole file and one byte more, so that a file read at once ends at the next
+    // read; a file that grows meanwhile is read on in chunks.
+    std::string bytes(static_cast<std::size_t>(size_at_open_) + 1, '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) bytes.resize(bytes.size() + 8192);
+        const ssize_t count = ::read(fd_, bytes.data() + filled, bytes.size() - filled);
+        if (count > 0) {
+            filled += static_cast<std::size_t>(count);
+        } else if (count == 0) {
+            break;
+        } else if (errno != EINTR) {
+            Fail(kErrDeviceIo);
+        }
     }
+    bytes.resize(filled);
 
     std::string text;
     text.reserve(bytes.size() + 2);
@@ -147,27 +163,40 @@ std::string clsFileControl::ReadFile() {
 }
 
 void clsFileControl::WriteFile(std::string_view sData) {
-    if (file_ == nullptr) Fail(kErrBadFileNumber);
+    if (fd_ < 0) Fail(kErrBadFileNumber);
     if (mode_ != Mode::kAppend) Fail(kErrBadFileMode);
+    // The text and its line end in one call; a short write goes on where it stopped.
+    iovec parts[2] = {{const_cast<char*>(sData.data()), sData.size()},
+                      {const_cast<char*>("\r\n"), 2}};
+    iovec* next = parts;
+    int left = 2;
+    while (left > 0) {
+        const ssize_t written = ::writev(fd_, next, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            Fail(WriteErrorNumber(errno));
+        }
+        if (written == 0) Fail(kErrDeviceIo);
+        auto count = static_cast<std::size_t>(written);
+        while (left > 0 && count >= next->iov_len) {
+            count -= next->iov_len;
+            ++next;
+            --left;
+        }
+        if (left > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + count;
+            next->iov_len -= count;
+        }
+    }
     // A log must be on disk when this returns: the program may be closed at any moment.
-    if (std::fwrite(sData.data(), 1, sData.size(), file_) != sData.size() ||
-        std::fwrite("\r\n", 1, 2, file_) != 2 || std::fflush(file_) != 0) {
-        const int error = errno;
-        std::clearerr(file_);
-        Fail(WriteErrorNumber(error));
-    }
-    struct stat info {};
-    if (::fstat(::fileno(file_), &info) == 0 && S_ISREG(info.st_mode) &&
-        ::fsync(::fileno(file_)) != 0) {
-        Fail(WriteErrorNumber(errno));
-    }
+    if (regular_ && ::fsync(fd_) != 0) Fail(WriteErrorNumber(errno));
 }
 
 void clsFileControl::CloseFile() {
-    if (file_ == nullptr) Fail(kErrBadFileNumber);
-    std::FILE* file = file_;
-    file_ = nullptr;  // the handle is gone even when closing reports a failure
-    if (std::fclose(file) != 0) Fail(WriteErrorNumber(errno));
+    if (fd_ < 0) Fail(kErrBadFileNumber);
+    const int fd = fd_;
+    fd_ = -1;  // the handle is gone even when closing reports a failure
+    if (::close(fd) != 0 && errno != EINTR) Fail(WriteErrorNumber(errno));
 }
 
 void clsFileControl::DeleteFile(const std::string& sFilePath) {

@@ -1,7 +1,7 @@
 // Reads, writes and deletes the program's text files, one file at a time, byte for byte.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,6 +36,8 @@ public:
     // sData unchanged, then CR LF; flushed to disk before it returns.
     void WriteFile(std::string_view sData);
     void CloseFile();
+    // The length the open file had when it was opened: what an append that failed must leave.
+    std::uint64_t SizeAtOpen() const { return size_at_open_; }
     // Deletes every regular file of one folder matching sFilePath; its name part may hold * and
     // ? (no other wildcard); sub-folders are never touched.
     void DeleteFile(const std::string& sFilePath);
@@ -44,8 +46,10 @@ private:
     enum class Mode { kRead, kAppend };
     void Open(Mode mode);
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     Mode mode_ = Mode::kRead;
+    bool regular_ = false;  // only a plain file is synced: a device or a pipe cannot be
+    std::uint64_t size_at_open_ = 0;
 };
 
 }  // namespace modemdiag

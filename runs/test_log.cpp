@@ -1,4 +1,5 @@
 // The test log: the report of a run, shown in the result window and written to LogTst.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -98,18 +99,28 @@ void modTest::WriteTestLog() {
     }
     path += ".txt";
     std::string shown_path = path;
-    std::error_code ignored;
-    const bool existed = std::filesystem::exists(path, ignored);
+    bool opened = false;
     try {
         run.FileCtl.FilePath = path;
         run.FileCtl.OpenFileForAppend();
+        opened = true;
         run.FileCtl.WriteFile(report);
         run.FileCtl.CloseFile();
     } catch (const ComponentError& error) {
         // A log that could not be written must not look written.
         Attempt([&] { run.FileCtl.CloseFile(); });
-        // A cut log must never be offered as a result: the part this run wrote goes again.
-        if (!existed) std::filesystem::remove(path, ignored);
+        // A cut log must never be offered as a result: the part this run wrote goes again, and
+        // an earlier log of the same second that it was appended to stays as it was.
+        // Only a plain file is cut back: a link or a device in the log's place is not ours.
+        std::error_code ignored;
+        if (opened &&
+            std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored))) {
+            if (const std::uint64_t kept = run.FileCtl.SizeAtOpen(); kept == 0) {
+                std::filesystem::remove(path, ignored);
+            } else {
+                std::filesystem::resize_file(path, kept, ignored);
+            }
+        }
         dialogs().Warning(ErrorBoxText(error));
         shown_path = "Not saved: " + path;
     }

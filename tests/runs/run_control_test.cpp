@@ -161,6 +161,28 @@ TEST_F(ScriptedRunTest, ALogCutByAFullDiskIsRemovedAndTheReportStillShown) {
     EXPECT_NE(results[0].second.find("Signal: 17\r\n\r"), std::string::npos);
 }
 
+// Two runs in one second share the log's name: the second appends to the first's log, and its
+// cut part must go without taking the first log with it.
+TEST_F(ScriptedRunTest, ALogCutByAFullDiskLeavesAnEarlierLogOfTheSameSecondWhole) {
+    const std::string earlier = "an earlier run's log\r\n";
+    home.WriteLines("LogTst/Log_20080521143007.txt", {"an earlier run's log"});
+    ASSERT_EQ(home.Read("LogTst/Log_20080521143007.txt"), earlier);
+    StartRun();
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto saved_signal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 200;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ended = loop.AdvanceUntil([&] { return RunEnded(); }, Millis{120000});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_signal);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(home.Read("LogTst/Log_20080521143007.txt"), earlier);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].first.rfind("Not saved: ", 0), 0u);
+}
+
 struct InputCase {
     const char* name;
     const char* number;
