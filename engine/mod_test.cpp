@@ -5,28 +5,24 @@
 namespace modemdiag {
 
 modTest::modTest(const Environment& environment) : form(environment.loop), env_(environment) {
-    const auto guarded = [this](std::string_view name, void (modTest::*handler)()) {
-        return
-            [this, name, handler] { HandleEvent(name, [this, handler] { (this->*handler)(); }); };
-    };
-    form.tmrTimeOut.OnTick = guarded("tmrTimeOut", &modTest::TimeOutTick);
-    form.tmrPrg.OnTick = guarded("tmrPrg", &modTest::ProgressTick);
-    form.tmrStatus.OnTick = guarded("tmrStatus", &modTest::StatusTick);
+    form.tmrTimeOut.OnTick = Guarded<&modTest::TimeOutTick>("tmrTimeOut");
+    form.tmrPrg.OnTick = Guarded<&modTest::ProgressTick>("tmrPrg");
+    form.tmrStatus.OnTick = Guarded<&modTest::StatusTick>("tmrStatus");
     form.tmrReg.OnTick = [this] {
         HandleEvent("tmrReg", [this] { SendDut("AT+COPS?;+CREG?\r"); });
     };
     form.tmrCLIP.OnTick = [this] { HandleEvent("tmrCLIP", [this] { SendDut("AT+CLIP?\r"); }); };
-    form.tmrDCD.OnTick = guarded("tmrDCD", &modTest::DcdTick);
-    form.tmrData.OnTick = guarded("tmrData", &modTest::DataTick);
-    form.tmrGPRSDialup.OnTick = guarded("tmrGPRSDialup", &modTest::GprsDialupTick);
-    form.tmrGPRSPing.OnTick = guarded("tmrGPRSPing", &modTest::GprsPingTick);
-    form.tmrGPRSHangup.OnTick = guarded("tmrGPRSHangup", &modTest::GprsHangupTick);
-    form.tmrStartSet.OnTick = guarded("tmrStartSet", &modTest::StartSetTick);
-    form.tmrSet.OnTick = guarded("tmrSet", &modTest::SetTick);
-    form.tmrUDSet.OnTick = guarded("tmrUDSet", &modTest::UDSetTick);
-    form.tmrOpenPort.OnTick = guarded("tmrOpenPort", &modTest::OpenPortTick);
-    env_.MSComm0.OnComm = guarded("the DUT's receive event", &modTest::OnDutComm);
-    env_.MSComm1.OnComm = guarded("the CD's receive event", &modTest::OnCdComm);
+    form.tmrDCD.OnTick = Guarded<&modTest::DcdTick>("tmrDCD");
+    form.tmrData.OnTick = Guarded<&modTest::DataTick>("tmrData");
+    form.tmrGPRSDialup.OnTick = Guarded<&modTest::GprsDialupTick>("tmrGPRSDialup");
+    form.tmrGPRSPing.OnTick = Guarded<&modTest::GprsPingTick>("tmrGPRSPing");
+    form.tmrGPRSHangup.OnTick = Guarded<&modTest::GprsHangupTick>("tmrGPRSHangup");
+    form.tmrStartSet.OnTick = Guarded<&modTest::StartSetTick>("tmrStartSet");
+    form.tmrSet.OnTick = Guarded<&modTest::SetTick>("tmrSet");
+    form.tmrUDSet.OnTick = Guarded<&modTest::UDSetTick>("tmrUDSet");
+    form.tmrOpenPort.OnTick = Guarded<&modTest::OpenPortTick>("tmrOpenPort");
+    env_.MSComm0.OnComm = Guarded<&modTest::OnDutComm>("the DUT's receive event");
+    env_.MSComm1.OnComm = Guarded<&modTest::OnCdComm>("the CD's receive event");
     env_.MSComm0.OnLost = [this] { HandleEvent("the DUT's port", [this] { PortLost(0); }); };
     env_.MSComm1.OnLost = [this] { HandleEvent("the CD's port", [this] { PortLost(1); }); };
 }

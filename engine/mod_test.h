@@ -131,6 +131,13 @@ public:
         }
     }
 
+    // A handler run through HandleEvent; small enough to be held inside its std::function, so
+    // building the engine allocates nothing for its handlers.
+    template <void (modTest::*Handler)()>
+    std::function<void()> Guarded(const char* name) {
+        return [this, name] { HandleEvent(name, [this] { (this->*Handler)(); }); };
+    }
+
     MSComm& MSComm0() { return env_.MSComm0; }
     MSComm& MSComm1() { return env_.MSComm1; }
     Dialogs& dialogs() { return env_.dialogs; }
