@@ -116,16 +116,29 @@ void clsFileControl::Open(Mode mode) {
     if (FilePath.empty()) Fail(kErrBadFileNumber);
     const int flags = mode == Mode::kRead ? O_RDONLY : O_WRONLY | O_APPEND | O_CREAT;
     const int fd = ::open(FilePath.c_str(), flags | O_CLOEXEC, 0666);
+    // A folder cannot be opened to write; opened to read, it reads as no text at all.
     if (fd < 0) Fail(errno == EISDIR ? kErrPathFileAccess : OpenErrorNumber(errno, FilePath));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        Fail(kErrPathFileAccess);  // a folder reads as no text at all
+    regular_ = true;
+    size_at_open_ = 0;
+    if (mode == Mode::kRead) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+            ::close(fd);
+            Fail(kErrPathFileAccess);
+        }
+        regular_ = S_ISREG(info.st_mode);
+        size_at_open_ = regular_ ? static_cast<std::uint64_t>(info.st_size) : 0;
     }
     fd_ = fd;
     mode_ = mode;
-    regular_ = S_ISREG(info.st_mode);
-    size_at_open_ = regular_ ? static_cast<std::uint64_t>(info.st_size) : 0;
+    written_ = 0;
+}
+
+std::uint64_t clsFileControl::SizeBeforeWrites() const {
+    struct stat info {};
+    if (FilePath.empty() || ::stat(FilePath.c_str(), &info) != 0) return 0;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    return size > written_ ? size - written_ : 0;
 }
 
 std::string clsFileControl::ReadFile() {
@@ -137,9 +150,12 @@ std::string clsFileControl::ReadFile() {
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) bytes.resize(bytes.size() + 8192);
-        const ssize_t count = ::read(fd_, bytes.data() + filled, bytes.size() - filled);
+        const std::size_t room = bytes.size() - filled;
+        const ssize_t count = ::read(fd_, bytes.data() + filled, room);
         if (count > 0) {
             filled += static_cast<std::size_t>(count);
+            // A plain file gives less than asked only at its end: no further read to learn it.
+            if (regular_ && static_cast<std::size_t>(count) < room) break;
         } else if (count == 0) {
             break;
         } else if (errno != EINTR) {
@@ -178,6 +194,7 @@ void clsFileControl::WriteFile(std::string_view sData) {
         }
         if (written == 0) Fail(kErrDeviceIo);
         auto count = static_cast<std::size_t>(written);
+        written_ += count;
         while (left > 0 && count >= next->iov_len) {
             count -= next->iov_len;
             ++next;
@@ -188,8 +205,9 @@ void clsFileControl::WriteFile(std::string_view sData) {
             next->iov_len -= count;
         }
     }
-    // A log must be on disk when this returns: the program may be closed at any moment.
-    if (regular_ && ::fsync(fd_) != 0) Fail(WriteErrorNumber(errno));
+    // A log must be on disk when this returns: the program may be closed at any moment. A
+    // device or a pipe cannot be synced (EINVAL), and needs no sync.
+    if (::fsync(fd_) != 0 && errno != EINVAL) Fail(WriteErrorNumber(errno));
 }
 
 void clsFileControl::CloseFile() {

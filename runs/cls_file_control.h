@@ -36,8 +36,9 @@ public:
     // sData unchanged, then CR LF; flushed to disk before it returns.
     void WriteFile(std::string_view sData);
     void CloseFile();
-    // The length the open file had when it was opened: what an append that failed must leave.
-    std::uint64_t SizeAtOpen() const { return size_at_open_; }
+    // The length the file had before the writes since it was opened: what an append that
+    // failed must leave. Asks the disk, so it is for the failure's path.
+    std::uint64_t SizeBeforeWrites() const;
     // Deletes every regular file of one folder matching sFilePath; its name part may hold * and
     // ? (no other wildcard); sub-folders are never touched.
     void DeleteFile(const std::string& sFilePath);
@@ -48,8 +49,9 @@ private:
 
     int fd_ = -1;
     Mode mode_ = Mode::kRead;
-    bool regular_ = false;  // only a plain file is synced: a device or a pipe cannot be
-    std::uint64_t size_at_open_ = 0;
+    bool regular_ = false;            // opened to read: a plain file, whose length is known
+    std::uint64_t size_at_open_ = 0;  // opened to read: the length to read at once
+    std::uint64_t written_ = 0;       // the bytes written since it was opened
 };
 
 }  // namespace modemdiag

@@ -115,7 +115,7 @@ void modTest::WriteTestLog() {
         std::error_code ignored;
         if (opened &&
             std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored))) {
-            if (const std::uint64_t kept = run.FileCtl.SizeAtOpen(); kept == 0) {
+            if (const std::uint64_t kept = run.FileCtl.SizeBeforeWrites(); kept == 0) {
                 std::filesystem::remove(path, ignored);
             } else {
                 std::filesystem::resize_file(path, kept, ignored);
