@@ -116,7 +116,8 @@ void clsFileControl::Open(Mode mode) {
     if (FilePath.empty()) Fail(kErrBadFileNumber);
     const int flags = mode == Mode::kRead ? O_RDONLY : O_WRONLY | O_APPEND | O_CREAT;
     const int fd = ::open(FilePath.c_str(), flags | O_CLOEXEC, 0666);
-    // A folder cannot be opened to write; opened to read, it reads as no text at all.
+    // A folder is refused either way: opened to write it fails with EISDIR, opened to read it
+    // would read as no text at all.
     if (fd < 0) Fail(errno == EISDIR ? kErrPathFileAccess : OpenErrorNumber(errno, FilePath));
     regular_ = true;
     size_at_open_ = 0;
