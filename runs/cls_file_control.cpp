@@ -145,8 +145,8 @@ std::uint64_t clsFileControl::SizeBeforeWrites() const {
 std::string clsFileControl::ReadFile() {
     if (fd_ < 0) Fail(kErrBadFileNumber);
     if (mode_ != Mode::kRead) Fail(kErrBadFileMode);
-    // Room for the whole file and one byte more, so that a file read at once ends at the next
-    // read; a file that grows meanwhile is read on in chunks.
+    // Room for the whole file and one byte more, so that one read shows the file whole; a file
+    // that grows meanwhile is read on in chunks.
     std::string bytes(static_cast<std::size_t>(size_at_open_) + 1, '\0');
     std::size_t filled = 0;
     for (;;) {
@@ -155,8 +155,11 @@ std::string clsFileControl::ReadFile() {
         const ssize_t count = ::read(fd_, bytes.data() + filled, room);
         if (count > 0) {
             filled += static_cast<std::size_t>(count);
-            // A plain file gives less than asked only at its end: no further read to learn it.
-            if (regular_ && static_cast<std::size_t>(count) < room) break;
+            // A plain file that gave all the length it had at the open, and less than asked,
+            // is at its end: no further read to learn it. Anything short of that reads on.
+            if (regular_ && filled >= size_at_open_ && static_cast<std::size_t>(count) < room) {
+                break;
+            }
         } else if (count == 0) {
             break;
         } else if (errno != EINTR) {
