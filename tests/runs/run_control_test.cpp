@@ -47,6 +47,20 @@ protected:
         if (reply.empty() && text.back() == '\r') reply = text + "\r\nOK\r\n";
         if (!reply.empty()) dut_line.ModemWrite(reply);
     }
+    // Lets the run end with no file growing past `bytes` (a file size limit fails a write as a
+    // disk that fills does); false when the limit could not be set or the run did not end.
+    bool RunsToItsEndWithFilesCutAt(rlim_t bytes) {
+        struct rlimit saved {};
+        if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return false;
+        const auto saved_signal = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = bytes;
+        const bool ended = setrlimit(RLIMIT_FSIZE, &small) == 0 &&
+                           loop.AdvanceUntil([&] { return RunEnded(); }, Millis{120000});
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, saved_signal);
+        return ended;
+    }
 };
 
 TEST_F(ScriptedRunTest, APassingRunSendsTheCommandStreamAndWritesTheLog) {
@@ -143,16 +157,7 @@ TEST_F(ScriptedRunTest, ALogThatCannotBeWrittenIsReportedAndStillShown) {
 // same way): the cut file goes, the report is still shown and the operator is told.
 TEST_F(ScriptedRunTest, ALogCutByAFullDiskIsRemovedAndTheReportStillShown) {
     StartRun();
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto saved_signal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 200;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ended = loop.AdvanceUntil([&] { return RunEnded(); }, Millis{120000});
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, saved_signal);
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(RunsToItsEndWithFilesCutAt(200));
     EXPECT_TRUE(home.LogFiles().empty());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text.rfind("Error ", 0), 0u);
@@ -168,16 +173,7 @@ TEST_F(ScriptedRunTest, ALogCutByAFullDiskLeavesAnEarlierLogOfTheSameSecondWhole
     home.WriteLines("LogTst/Log_20080521143007.txt", {"an earlier run's log"});
     ASSERT_EQ(home.Read("LogTst/Log_20080521143007.txt"), earlier);
     StartRun();
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto saved_signal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 200;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ended = loop.AdvanceUntil([&] { return RunEnded(); }, Millis{120000});
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, saved_signal);
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(RunsToItsEndWithFilesCutAt(200));
     EXPECT_EQ(home.Read("LogTst/Log_20080521143007.txt"), earlier);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].first.rfind("Not saved: ", 0), 0u);
