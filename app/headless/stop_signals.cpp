@@ -14,14 +14,14 @@ namespace modemdiag::app {
 
 namespace {
 
-constexpr std::array<int, 5> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+constexpr std::array<int, 6> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
 
 int pipe_fds[2] = {-1, -1};
 std::atomic<bool> quit_requested{false};
 struct sigaction previous[kSignals.size()];
 
 void OnSignal(int number) {
-    if (number == SIGPIPE) return;
+    if (number == SIGPIPE || number == SIGXFSZ) return;
     if (number == SIGQUIT) quit_requested = true;
     RequestCommandStop();  // a dial-up that blocks the loop ends now, not at its bound
     const int saved_errno = errno;

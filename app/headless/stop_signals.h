@@ -7,9 +7,10 @@
 namespace modemdiag::app {
 
 // SIGINT, SIGTERM and SIGHUP (the terminal that started the run went away) ask for a stop;
-// SIGQUIT asks for a stop and then for the signal's own end. SIGPIPE is caught and forgotten:
-// output that nobody reads any more never ends a run, and the write just fails. Handlers, not
-// "ignore", so that the programs a run starts get the usual dispositions.
+// SIGQUIT asks for a stop and then for the signal's own end. SIGPIPE and SIGXFSZ are caught and
+// forgotten: output that nobody reads any more, or a file that reaches the file size limit,
+// never ends a run; the write just fails, and a log that fails so is reported and cut back.
+// Handlers, not "ignore", so that the programs a run starts get the usual dispositions.
 class StopSignals {
 public:
     StopSignals();   // installs the handlers; one instance at a time

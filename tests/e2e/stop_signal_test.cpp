@@ -90,6 +90,27 @@ TEST(StopSignalTest, AReaderThatIsGoneDoesNotEndTheRun) {
     EXPECT_NE(log.find("Short Message: Pass"), std::string::npos) << log;
 }
 
+// A file size limit reached while the log is written (`ulimit -f`) fails that write like a full
+// disk: the run ends with its failure told and no cut log left, not killed halfway through it.
+TEST(StopSignalTest, AFileSizeLimitFailsTheLogWithoutEndingTheProgram) {
+    testing_support::TempHome home;
+    ProgramStart start = DemoRun(home);
+    start.out_file.clear();  // to /dev/null, which no size limit reaches
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1024;  // less than a log
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const pid_t program = testing_support::Start(start);  // the limit goes with it
+    setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_GT(program, 0);
+    const auto ending = testing_support::Finish(program, std::chrono::seconds(120));
+    EXPECT_TRUE(ending.exited) << "ended by signal " << ending.code;
+    EXPECT_EQ(ending.code, 1);
+    EXPECT_TRUE(home.LogFiles().empty());
+    EXPECT_NE(home.Read("err").find("Error "), std::string::npos) << home.Read("err");
+}
+
 // The window, during a GPRS dial-up that would not end by itself: SIGTERM ends the command at
 // once, writes the run's log and closes the window, and no command of the run is left behind.
 // (The window runs on Qt's offscreen platform; its screenshot tour presses "Start Test".)
