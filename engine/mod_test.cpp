@@ -9,7 +9,9 @@ modTest::modTest(const Environment& environment) : form(environment.loop), env_(
     form.tmrPrg.OnTick = Guarded<&modTest::ProgressTick>("tmrPrg");
     form.tmrStatus.OnTick = Guarded<&modTest::StatusTick>("tmrStatus");
     form.tmrReg.OnTick = [this] {
-        HandleEvent("tmrReg", [this] { SendDut("AT+COPS?;+CREG?\r"); });
+        HandleEvent("tmrReg", [this] {
+            SendDut(form.chkLTE.Value == 1 ? "AT+COPS?;+CREG?;+CEREG?\r" : "AT+COPS?;+CREG?\r");
+        });
     };
     form.tmrCLIP.OnTick = [this] { HandleEvent("tmrCLIP", [this] { SendDut("AT+CLIP?\r"); }); };
     form.tmrDCD.OnTick = Guarded<&modTest::DcdTick>("tmrDCD");

@@ -152,6 +152,7 @@ private:
     void Blink(std::string_view text);
     void ArmTimeOut(int interval_ms);
     void CheckSignal(std::int16_t position);
+    bool Registered() const;
     void NextAfterShortMessage();
     void NextAfterDataCall();
     void OpenLink(std::int16_t index);
@@ -167,6 +168,21 @@ private:
     void EndDataCall();
     void EndDataCallTick();
 
+    // The DUT's text of the receive event being handled, until it is filed in the command log
+    // and the traffic box (FileDutText files it; nothing when it is filed already).
+    class UnfiledDutText {
+    public:
+        UnfiledDutText(modTest& engine, const std::string& text);
+        ~UnfiledDutText();
+        UnfiledDutText(const UnfiledDutText&) = delete;
+        UnfiledDutText& operator=(const UnfiledDutText&) = delete;
+
+    private:
+        modTest& engine_;
+        const std::string* outer_;  // a box opened by the handler may run another event
+    };
+    void FileDutText(std::size_t section);
+
     void ReportFault(std::string_view handler, std::string_view what) noexcept;
     void PortLost(std::int16_t index);
 
@@ -174,6 +190,7 @@ private:
     bool in_fault_ = false;  // a fault while the run is ended after another is not reported
     // Each port's text of its last receive event, cleared: its room serves the next event.
     std::array<std::string, 2> received_room_;
+    const std::string* unfiled_dut_text_ = nullptr;
     GprsLink gprs_link_;
     std::unique_ptr<Timer> call_end_timer_;  // made on first use
     int call_end_phase_ = 0;

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "diagnosis/registration_reports.h"
 #include "engine/mod_test.h"
 #include "engine/operator_text.h"
 #include "engine/reply_search.h"
@@ -21,6 +23,9 @@ std::optional<std::int16_t> WholeNumber(std::string_view text) {
     if (trimmed.empty() || ec != std::errc{} || stop != end) return std::nullopt;
     return value;
 }
+
+// What +CSQ answers while the modem cannot measure the signal yet.
+constexpr std::int16_t kSignalNotKnown = 99;
 
 // The most text a receive buffer keeps between receive events before what no waiting step can use
 // any more goes (the command log has it already): far below the buffer's counting range, far above
@@ -51,9 +56,9 @@ std::size_t UsableFrom(const TestRun& run, std::string_view text) {
         awaiting("OK");
     }
     if (IsWaiting(run.bAT)) anchored(std::min(text.find("Zolv"), text.find("KL-510")), "KL-510");
-    if (IsWaiting(run.bSIM)) awaiting("READY");
+    if (IsWaiting(run.bSIM)) awaiting("+CPIN: READY");
     if (IsWaiting(run.bReg)) {
-        awaiting("+CREG: 0,1");
+        awaiting("+CEREG: 0,10,");  // as long as a report needs to be judged
         anchored(text.rfind("+COPS: 0,0,\""), "+COPS: 0,0,\"");
     }
     if (IsWaiting(run.bCSQ)) anchored(text.find("+CSQ:"), "+CSQ:");
@@ -94,11 +99,36 @@ void modTest::OnDutComm() {
     // A failed read is skipped like any failed statement: the handler goes on with no text.
     Attempt([&] { MSComm0().InputInto(received); });
     run.DutBuffer.Append(received);
-    ParseDutResponse();
-    run.sCmdLog[run.bSet.bWaiting ? 1 : 0] += received;
-    if (hooks.command_traffic) hooks.command_traffic(received);
+    {
+        // Filed once judged: in the settings log while the settings query waits. A judge that
+        // ends the run files it first, so that the log holds all the modem said.
+        UnfiledDutText unfiled(*this, received);
+        ParseDutResponse();
+        FileDutText(run.bSet.bWaiting ? 1 : 0);
+    }
     ForgetUnusableText(run.DutBuffer, UsableFrom(run, run.DutBuffer.View()));
     received_room_[0] = std::move(received);
+}
+
+modTest::UnfiledDutText::UnfiledDutText(modTest& engine, const std::string& text)
+    : engine_(engine), outer_(std::exchange(engine.unfiled_dut_text_, &text)) {}
+
+// When the handler failed before it filed the text: the log that the fault's report writes then
+// holds it.
+modTest::UnfiledDutText::~UnfiledDutText() {
+    try {
+        engine_.FileDutText(engine_.run.bSet.bWaiting ? 1 : 0);
+    } catch (...) {
+        // Memory for the command log ran out: the text is lost, the handler still ends.
+    }
+    engine_.unfiled_dut_text_ = outer_;
+}
+
+void modTest::FileDutText(std::size_t section) {
+    const std::string* text = std::exchange(unfiled_dut_text_, nullptr);
+    if (text == nullptr) return;
+    run.sCmdLog[section] += *text;
+    if (hooks.command_traffic) hooks.command_traffic(*text);
 }
 
 void modTest::ParseDutResponse() {
@@ -134,7 +164,8 @@ void modTest::ParseDutResponse() {
         RunStep("bSIM");
     }
 
-    if (IsWaiting(run.bSIM) && Found(buffer, "READY")) {
+    // The whole reply: "+CPIN: NOT READY" is what a modem without its SIM card answers.
+    if (IsWaiting(run.bSIM) && Found(buffer, "+CPIN: READY")) {
         Accept(run.bSIM);
         buffer.Flush();
         stop_time_out();
@@ -142,8 +173,9 @@ void modTest::ParseDutResponse() {
         RunStep("bReg");
     }
 
-    // Only the home network passes: roaming and searching wait for the time-out.
-    if (IsWaiting(run.bReg) && Found(buffer, "+CREG: 0,1")) {
+    // The home network passes, roaming where the operator allows it; searching and the rest
+    // wait for the time-out.
+    if (IsWaiting(run.bReg) && Registered()) {
         std::int16_t p = 0, q = 0;
         Attempt([&] { p = buffer.FindString("+COPS: 0,0,\""); });
         Attempt([&] { buffer.ShiftLeft(p + 12); });
@@ -215,6 +247,7 @@ void modTest::ParseDutResponse() {
     }
 
     if (IsWaiting(run.bSet) && Found(buffer, "+CLIP: 1")) {
+        FileDutText(1);  // the answer that ends the query belongs to it
         Accept(run.bSet);
         ShowPass(form.lblSet, form.prgSet);
         form.lblStatus.Caption = "Completed";
@@ -230,20 +263,33 @@ void modTest::ParseDutResponse() {
     }
 }
 
-// The signal value stands between "+CSQ: " and the next comma.
+// Any report mode: ModemManager leaves modems in mode 2, which adds the cell to each answer. The
+// packet domain's state counts where the operator asked for it: LTE-only modems never register
+// for circuit-switched service, and a modem that refuses +CEREG? is judged by +CREG alone.
+bool modTest::Registered() const {
+    const std::string_view text = run.DutBuffer.View();
+    const bool roaming_ok = form.chkRoaming.Value == 1;
+    return diagnosis::AnswersRegistered(text, "+CREG:", roaming_ok) ||
+           (form.chkLTE.Value == 1 && diagnosis::AnswersRegistered(text, "+CEREG:", roaming_ok));
+}
+
+// The signal value stands between "+CSQ:" (a blank may follow) and the next comma.
 void modTest::CheckSignal(std::int16_t p) {
     clsStrControl& buffer = run.DutBuffer;
     // The cut waits for the comma: a reply split before it is completed by the next event.
     std::int16_t comma_after = 0;
     Attempt([&] { comma_after = buffer.FindStartEndString("+CSQ:", ","); });
     if (comma_after == 0) return;
-    Attempt([&] { buffer.ShiftLeft(p + 6); });
+    const std::string_view text = buffer.View();
+    const bool blank = static_cast<std::size_t>(p) + 4 < text.size() && text[p + 4] == ' ';
+    Attempt([&] { buffer.ShiftLeft(p + (blank ? 6 : 5)); });
     std::int16_t c = 0;
     Attempt([&] { c = buffer.FindString(","); });
     if (c == 0) return;
     Attempt([&] { run.sCsqText = buffer.ReturnString(1, LengthText(c - 1)); });
     if (const auto value = WholeNumber(run.sCsqText)) run.iCsqValue = *value;
-    if (run.iCsqValue < 11) return;  // too weak: wait for the next poll's reply
+    // Too weak, or 99, not known yet: wait for the next poll's reply.
+    if (run.iCsqValue < 11 || run.iCsqValue == kSignalNotKnown) return;
     Accept(run.bCSQ);
     buffer.Flush();
     form.tmrTimeOut.SetEnabled(false);

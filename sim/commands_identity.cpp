@@ -24,7 +24,7 @@ Outcome Maker(Execution& ex, const Command& command) {
 }
 
 Outcome SimReady(const Execution& ex) {
-    if (ex.state.sim == SimState::kNotInserted) return Outcome::Cme(kCmeSimNotInserted);
+    if (SimAbsent(ex.state.sim)) return Outcome::Cme(kCmeSimNotInserted);
     if (ex.state.sim == SimState::kPinRequired) return Outcome::Cme(kCmeSimPin);
     return Outcome::Ok();
 }

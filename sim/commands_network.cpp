@@ -7,7 +7,7 @@ namespace {
 constexpr const char* kLocation = ",\"1A2B\",\"00C3\"";  // location area and cell, in hex
 
 Outcome SimReady(const Execution& ex) {
-    if (ex.state.sim == SimState::kNotInserted) return Outcome::Cme(kCmeSimNotInserted);
+    if (SimAbsent(ex.state.sim)) return Outcome::Cme(kCmeSimNotInserted);
     if (ex.state.sim == SimState::kPinRequired) return Outcome::Cme(kCmeSimPin);
     return Outcome::Ok();
 }
@@ -22,13 +22,14 @@ Outcome Pin(Execution& ex, const Command& command) {
             return Outcome::Cme(kCmeBadParameters);
         case Form::kRead:
             if (ex.state.sim == SimState::kNotInserted) return Outcome::Cme(kCmeSimNotInserted);
-            ex.lines.push_back(ex.state.sim == SimState::kReady ? "+CPIN: READY"
-                                                                : "+CPIN: SIM PIN");
+            ex.lines.push_back(ex.state.sim == SimState::kReady      ? "+CPIN: READY"
+                               : ex.state.sim == SimState::kNotReady ? "+CPIN: NOT READY"
+                                                                     : "+CPIN: SIM PIN");
             return Outcome::Ok();
         case Form::kSet:
             break;
     }
-    if (ex.state.sim == SimState::kNotInserted) return Outcome::Cme(kCmeSimNotInserted);
+    if (SimAbsent(ex.state.sim)) return Outcome::Cme(kCmeSimNotInserted);
     if (ex.state.sim == SimState::kReady) return Outcome::Cme(kCmeNotAllowed);
     if (Unquote(SplitArgs(command.args)[0]) != ex.scenario.pin)
         return Outcome::Cme(kCmeWrongPassword);
@@ -37,7 +38,8 @@ Outcome Pin(Execution& ex, const Command& command) {
     return Outcome::Ok();
 }
 
-// +CREG and +CGREG: a presentation mode, and the state with the cell when mode 2 asks for it.
+// +CREG, +CGREG and +CEREG: a presentation mode, and the state with the cell when mode 2 asks
+// for it. A modem registered in the packet domain only shows no circuit-switched registration.
 Handler RegistrationQuery(std::string prefix, int Profile::*mode, bool packet) {
     return [prefix, mode, packet](Execution& ex, const Command& command) {
         int& presentation = ex.state.active.*mode;
@@ -53,7 +55,9 @@ Handler RegistrationQuery(std::string prefix, int Profile::*mode, bool packet) {
             return Outcome::Ok();
         }
         if (command.form != Form::kRead) return Outcome::Cme(kCmeBadParameters);
-        const int stat = packet && !ex.state.attached ? kNotRegistered : ex.state.reg_stat;
+        const int stat = (packet && !ex.state.attached) || (!packet && ex.scenario.lte_only)
+                             ? kNotRegistered
+                             : ex.state.reg_stat;
         std::string line =
             prefix + ": " + std::to_string(presentation) + "," + std::to_string(stat);
         if (presentation == 2 && Registered(stat)) line += kLocation;
@@ -78,7 +82,8 @@ Outcome Operator(Execution& ex, const Command& command) {
         std::string line = "+COPS: " + std::to_string(ex.state.cops_mode);
         if (Registered(ex.state.reg_stat))
             line += "," + std::to_string(ex.state.cops_format) + ",\"" +
-                    OperatorIn(ex, ex.state.cops_format) + "\"";
+                    OperatorIn(ex, ex.state.cops_format) + "\"" +
+                    (ex.scenario.lte_only ? ",7" : "");  // E-UTRAN
         ex.lines.push_back(line);
         return Outcome::Ok();
     }
@@ -119,7 +124,11 @@ Outcome Signal(Execution& ex, const Command& command) {
         return Outcome::Ok();
     }
     if (command.form != Form::kAction) return Outcome::Cme(kCmeNotAllowed);
-    ex.lines.push_back("+CSQ: " + std::to_string(ex.scenario.signal) + ",99");
+    int& unknown = ex.state.unknown_signal_answers;
+    const int rssi = unknown > 0 ? 99 : ex.scenario.signal;
+    if (unknown > 0) --unknown;
+    ex.lines.push_back((ex.scenario.csq_without_blank ? "+CSQ:" : "+CSQ: ") + std::to_string(rssi) +
+                       ",99");
     return Outcome::Ok();
 }
 
@@ -181,6 +190,7 @@ void AddNetworkCommands(CommandTable& table) {
     table["+CPIN"] = Pin;
     table["+CREG"] = RegistrationQuery("+CREG", &Profile::creg_mode, false);
     table["+CGREG"] = RegistrationQuery("+CGREG", &Profile::cgreg_mode, true);
+    table["+CEREG"] = RegistrationQuery("+CEREG", &Profile::cereg_mode, true);
     table["+COPS"] = Operator;
     table["+CSQ"] = Signal;
     table["+CLIP"] = CallerId;

@@ -15,7 +15,7 @@ constexpr int kCmsBadIndex = 321;
 constexpr int kCmsNoNetwork = 331;
 
 Outcome SimReady(const Execution& ex) {
-    if (ex.state.sim == SimState::kNotInserted) return Outcome::Cms(kCmsSimNotInserted);
+    if (SimAbsent(ex.state.sim)) return Outcome::Cms(kCmsSimNotInserted);
     if (ex.state.sim == SimState::kPinRequired) return Outcome::Cms(kCmsSimPin);
     return Outcome::Ok();
 }

@@ -95,6 +95,11 @@ Modem::~Modem() {
 void Modem::Start() {
     state_.sim = scenario_.sim;
     state_.rate = scenario_.rate;
+    state_.unknown_signal_answers = scenario_.unknown_signal_answers;
+    for (Profile* profile : {&state_.active, &state_.stored}) {
+        profile->cmee = scenario_.cmee;
+        profile->creg_mode = scenario_.creg_mode;
+    }
     // Powered on long ago: with a usable SIM it has already found its network.
     if (state_.sim == SimState::kReady) state_.reg_stat = TargetStat(scenario_.registration);
     output_timer_ = loop_.CreateTimer([this] { Flush(); });
@@ -311,8 +316,9 @@ void Modem::SetRegStat(int stat) {
         if (presentation == 2 && Registered(shown)) text += location;
         Report(text);
     };
-    report("+CREG: ", state_.active.creg_mode, stat);
+    report("+CREG: ", state_.active.creg_mode, scenario_.lte_only ? kNotRegistered : stat);
     if (state_.attached) report("+CGREG: ", state_.active.cgreg_mode, stat);
+    if (state_.attached) report("+CEREG: ", state_.active.cereg_mode, stat);
 }
 
 void Modem::Report(const std::string& text) {

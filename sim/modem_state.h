@@ -20,6 +20,7 @@ struct Profile {
     int flow_mode = 3;  // &K: RTS/CTS
     int creg_mode = 0;
     int cgreg_mode = 0;
+    int cereg_mode = 0;
     int cmgf = 0;
     int cnmi[5] = {0, 0, 0, 0, 0};
     int s0 = 0;  // rings before the modem answers by itself
@@ -33,6 +34,11 @@ enum RegStat {
     kRegDenied = 3,
     kRegRoaming = 5
 };
+
+// A card that is missing or not seated, whichever way the modem reports it.
+inline bool SimAbsent(SimState sim) {
+    return sim == SimState::kNotInserted || sim == SimState::kNotReady;
+}
 
 struct PdpContext {
     std::string type = "IP";
@@ -56,9 +62,10 @@ struct ModemState {
     std::map<int, PdpContext> contexts;
     int next_message_reference = 1;
     int cfun = 1;
-    int crc = 0;            // extended ring reports
-    int cusd = 0;           // network-initiated USSD shown
-    std::string last_line;  // for A/
+    int crc = 0;                     // extended ring reports
+    int cusd = 0;                    // network-initiated USSD shown
+    std::string last_line;           // for A/
+    int unknown_signal_answers = 0;  // answers to AT+CSQ still to be 99
 };
 
 }  // namespace modemdiag::sim

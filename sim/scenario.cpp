@@ -13,11 +13,21 @@ const std::map<std::string, Switch, std::less<>>& Faults() {
         {"silent", [](Scenario& s) { s.silent = true; }},
         {"sim-pin", [](Scenario& s) { s.sim = SimState::kPinRequired; }},
         {"no-sim", [](Scenario& s) { s.sim = SimState::kNotInserted; }},
+        {"no-sim-cme",
+         [](Scenario& s) {
+             s.sim = SimState::kNotInserted;
+             s.cmee = 1;
+         }},
+        {"sim-not-ready", [](Scenario& s) { s.sim = SimState::kNotReady; }},
         {"roaming", [](Scenario& s) { s.registration = Registration::kRoaming; }},
         {"searching", [](Scenario& s) { s.registration = Registration::kSearching; }},
         {"denied", [](Scenario& s) { s.registration = Registration::kDenied; }},
         {"weak-signal", [](Scenario& s) { s.signal = 8; }},
         {"no-signal", [](Scenario& s) { s.signal = 99; }},
+        {"signal-late", [](Scenario& s) { s.unknown_signal_answers = 3; }},
+        {"csq-no-blank", [](Scenario& s) { s.csq_without_blank = true; }},
+        {"creg-mode-2", [](Scenario& s) { s.creg_mode = 2; }},
+        {"lte-only", [](Scenario& s) { s.lte_only = true; }},
         {"split-replies", [](Scenario& s) { s.split_replies = true; }},
         {"sms-lost", [](Scenario& s) { s.sms_lost = true; }},
         {"no-clip", [](Scenario& s) { s.no_clip = true; }},

@@ -11,7 +11,9 @@
 
 namespace modemdiag::sim {
 
-enum class SimState { kReady, kPinRequired, kNotInserted };
+// kNotReady: the card is missing or not seated and the modem answers +CPIN: NOT READY instead of
+// an error, as Quectel and SIMCom modems do.
+enum class SimState { kReady, kPinRequired, kNotInserted, kNotReady };
 // What the network answers once the modem has looked for it.
 enum class Registration { kHome, kRoaming, kSearching, kDenied };
 
@@ -23,7 +25,14 @@ struct Scenario {
     Registration registration = Registration::kHome;
     std::string operator_name = "ZolvNet";
     std::string operator_numeric = "00101";
-    int signal = 17;  // +CSQ rssi: 0..31, 99 when it cannot be measured
+    int signal = 17;                 // +CSQ rssi: 0..31, 99 when it cannot be measured
+    int unknown_signal_answers = 0;  // the first answers to AT+CSQ are 99 (not known yet)
+    bool csq_without_blank = false;  // "+CSQ:21,99", as several modems write it
+    int cmee = 0;                    // error reports at power-on: 1 numbers them (+CME ERROR: 10)
+    int creg_mode = 0;               // registration reports at power-on (2: with the cell)
+    // Registered in the packet domain only (NB-IoT, LTE-M, LTE with 2G and 3G switched off):
+    // +CREG never shows it, +CGREG and +CEREG do, and +COPS names the access technology.
+    bool lte_only = false;
     std::string own_number = "0123456789";
     bool split_replies = false;   // replies arrive in random pieces
     bool sms_lost = false;        // the network takes messages and never delivers them

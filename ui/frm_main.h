@@ -43,6 +43,10 @@ public:
     CheckBox chkCSD{"CSD Test"};
     Label Label1{"COM No.:"};
     CheckBox chkGPRS{"GPRS Ping Test"};
+    // Registration: roaming passes as home does (IoT SIM cards roam by design); the packet
+    // domain's state (+CEREG) counts too, for modems that register on LTE only.
+    CheckBox chkRoaming{"Roaming allowed"};
+    CheckBox chkLTE{"LTE registration"};
     Label lbl10{"APN:"};
     TextBox txtAPN;
     Label lbl11{"User Name:"};

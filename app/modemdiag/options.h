@@ -19,6 +19,8 @@ struct Options {
     bool csd = false;
     std::string cd_port;
     bool gprs = false;
+    bool roaming_ok = false;  // registration state 5 passes as home does
+    bool lte = false;         // the registration poll asks +CEREG? too
     std::string apn, user, password, ping;
     bool demo = false;
     std::vector<std::string> faults;  // the simulated DUT's faults, with --demo

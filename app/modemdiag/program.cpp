@@ -165,6 +165,9 @@ bool Program::Preset(Options& options, std::string* error) {
     form.txtCSD.Text = options.number.value_or("");
     form.chkCSD.Value = options.csd ? 1 : 0;
     form.chkGPRS.Value = options.gprs ? 1 : 0;
+    // Set on when asked; the window otherwise keeps what the operator last chose.
+    if (options.roaming_ok) form.chkRoaming.Value = 1;
+    if (options.lte) form.chkLTE.Value = 1;
     form.txtAPN.Text = options.apn;
     form.txtUN.Text = options.user;
     form.txtPW.Text = options.password;

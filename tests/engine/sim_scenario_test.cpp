@@ -92,6 +92,52 @@ void PrintTo(const FaultCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Faults, SimFaultTest, testing::ValuesIn(kFaultCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// Faults as real modems show them, with the operator's registration options.
+struct FieldCase {
+    const char* fault;
+    bool roaming_ok;
+    bool lte;
+    const char* codes;  // "" for a run that passes every step
+    Label frmMain::*failed;
+    const char* name;
+};
+const FieldCase kFieldCases[] = {
+    {"sim-not-ready", false, false, "0020", &frmMain::lblSIM, "NoSimCardNotReady"},
+    {"no-sim-cme", false, false, "0020", &frmMain::lblSIM, "NoSimCardNumberedError"},
+    {"csq-no-blank", false, false, "", nullptr, "SignalWithoutBlank"},
+    {"signal-late", false, false, "", nullptr, "SignalUnknownAtFirst"},
+    {"no-signal", false, false, "0032", &frmMain::lblCSQ, "SignalNeverKnown"},
+    {"creg-mode-2", false, false, "", nullptr, "RegistrationReportsInMode2"},
+    {"roaming", true, false, "", nullptr, "RoamingAllowed"},
+    {"lte-only", false, false, "0031", &frmMain::lblReg, "LteOnlyWithoutTheOption"},
+    {"lte-only", false, true, "", nullptr, "LteOnlyWithTheOption"},
+};
+
+class SimFieldTest : public SimRunTest, public testing::WithParamInterface<FieldCase> {};
+
+TEST_P(SimFieldTest, JudgesAsTheModemIs) {
+    const FieldCase& c = GetParam();
+    sim::Scenario scenario;
+    ASSERT_TRUE(sim::SetFault(scenario, c.fault));
+    Plug(scenario);
+    form().chkRoaming.Value = c.roaming_ok ? 1 : 0;
+    form().chkLTE.Value = c.lte ? 1 : 0;
+    ASSERT_TRUE(RunToEnd());
+    const std::string codes = c.codes;
+    EXPECT_NE(Log().find("Error code\r\n" + std::string(50, '-') + "\r\n" +
+                         (codes.empty() ? "" : codes + "\r\n") + "\r\n"),
+              std::string::npos);
+    if (codes.empty()) {
+        EXPECT_EQ(form().lblStatus.Caption, "Completed");
+    } else {
+        EXPECT_EQ((form().*c.failed).Caption, "Fail");
+    }
+}
+
+void PrintTo(const FieldCase& row, std::ostream* os) { *os << row.name; }
+INSTANTIATE_TEST_SUITE_P(Faults, SimFieldTest, testing::ValuesIn(kFieldCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST_F(SimRunTest, AModemAt9600IsFoundAfterFourTimeOutsAndTheRunGoesOnThere) {
     Plug({.rate = 9600});
     ASSERT_TRUE(RunToEnd());

@@ -29,6 +29,15 @@ const FaultCase kFaultCases[] = {
     {"no-clip", "AT+CLIP?", "\r\n+CLIP: 0,0\r\n\r\nOK\r\n"},
     {"no-clip", "AT+CMEE=1;+CLIP=1", "\r\n+CME ERROR: 4\r\n"},
     {"silent", "AT", ""},
+    // The faults of real modems in the field.
+    {"sim-not-ready", "AT+CPIN?", "\r\n+CPIN: NOT READY\r\n\r\nOK\r\n"},
+    {"no-sim-cme", "AT+CPIN?", "\r\n+CME ERROR: 10\r\n"},
+    {"csq-no-blank", "AT+CSQ", "\r\n+CSQ:17,99\r\n\r\nOK\r\n"},
+    {"signal-late", "AT+CSQ;+CSQ;+CSQ;+CSQ",
+     "\r\n+CSQ: 99,99\r\n\r\n+CSQ: 99,99\r\n\r\n+CSQ: 99,99\r\n\r\n+CSQ: 17,99\r\n\r\nOK\r\n"},
+    {"creg-mode-2", "AT+CREG?", "\r\n+CREG: 2,1,\"1A2B\",\"00C3\"\r\n\r\nOK\r\n"},
+    {"lte-only", "AT+COPS?;+CREG?;+CEREG?",
+     "\r\n+COPS: 0,0,\"ZolvNet\",7\r\n\r\n+CREG: 0,0\r\n\r\n+CEREG: 0,1\r\n\r\nOK\r\n"},
 };
 
 TEST(ScenarioTest, EachFaultShowsInTheAnswers) {

@@ -104,6 +104,7 @@ private:
     QLineEdit* AddTextBox(QWidget& parent, const char* name, TextBox& model, QRect twips);
     QComboBox* AddPortList(QWidget& parent, int index, QRect twips);
     QCheckBox* AddCheckBox(QWidget& parent, const char* name, CheckBox& model, QRect twips);
+    void Remember(QCheckBox& box, CheckBox& model, const char* key);
     XPButton* AddXPButton(QWidget& parent, const char* name, QRect twips);
 
     void RenderLabel(const LabelView& view);

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 
 #include "ui/qt/main_window.h"
 #include "ui/qt/widget_kit.h"
@@ -109,6 +110,23 @@ void MainWindow::BuildStep2(QWidget& frame) {
     AddTextBox(frame, "txtPW", f.txtPW, {3600, 2280, 1050, 285})->setEchoMode(QLineEdit::Password);
     AddLabel(frame, "lbl14", f.lbl14, {480, 2670, 990, 195}, Qt::AlignLeft, true);
     AddTextBox(frame, "txtPing", f.txtPing, {1560, 2640, 3090, 285});
+    Remember(*AddCheckBox(frame, "chkRoaming", f.chkRoaming, {360, 3000, 2200, 255}), f.chkRoaming,
+             "registration/roaming_ok");
+    Remember(*AddCheckBox(frame, "chkLTE", f.chkLTE, {2760, 3000, 2200, 255}), f.chkLTE,
+             "registration/lte");
+}
+
+// The operator's choice survives a restart, kept in the program's folder beside its logs; a
+// choice made on the command line ticks the box whatever was kept.
+void MainWindow::Remember(QCheckBox& box, CheckBox& model, const char* key) {
+    const QString file = QString::fromStdString(engine_.environment().home) + "/modemdiag.ini";
+    if (model.Value == 0 && QSettings(file, QSettings::IniFormat).value(key).toBool()) {
+        model.Value = 1;
+    }
+    connect(&box, &QCheckBox::clicked, this, [file, key](bool ticked) {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue(key, ticked);
+    });
 }
 
 void MainWindow::BuildStep3(QWidget& frame) {
