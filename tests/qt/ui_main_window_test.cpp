@@ -103,6 +103,8 @@ const Placed kPlaced[] = {
      {1560, 2640, 3090, 285},
      "",
      "Enter a valid address (IP or domain name) for \"Pinging Test\"."},
+    {"chkRoaming", {360, 3000, 2200, 255}, "Roaming allowed", nullptr},
+    {"chkLTE", {2760, 3000, 2200, 255}, "LTE registration", nullptr},
     {"btnTest", {1560, 360, 1350, 495}, "Start Test", nullptr},
     {"btnViewLog", {3240, 360, 1350, 495}, "View Log Files", nullptr},
     {"lbl1", {360, 480, 1245, 195}, "Check Modem:", nullptr, Grows::kLeft},
@@ -208,6 +210,24 @@ TEST_F(MainWindowTest, TheOperatorsInputsGoStraightIntoTheModel) {
     // A password on the screen is masked.
     EXPECT_EQ(Find<QLineEdit>("txtPW")->echoMode(), QLineEdit::Password);
     EXPECT_NE(Find<QLineEdit>("txtPW")->displayText(), "secret");
+}
+
+// The registration options are the operator's standing choice for the modems of a site: a new
+// start of the program shows them as they were left.
+TEST_F(MainWindowTest, TheRegistrationOptionsSurviveARestart) {
+    Find<QCheckBox>("chkLTE")->click();
+    EXPECT_EQ(form().chkLTE.Value, 1);
+    form().chkLTE.Value = 0;  // as a new program's engine has it
+    {
+        MainWindow restarted(*engine, DeviceOf, "/nonexistent/guide.pdf");
+        restarted.Render();
+        EXPECT_EQ(form().chkLTE.Value, 1);
+        EXPECT_TRUE(restarted.findChild<QCheckBox*>("chkLTE")->isChecked());
+        EXPECT_EQ(form().chkRoaming.Value, 0);
+        restarted.findChild<QCheckBox*>("chkLTE")->click();  // cleared again, and kept so
+    }
+    MainWindow again(*engine, DeviceOf, "/nonexistent/guide.pdf");
+    EXPECT_EQ(form().chkLTE.Value, 0);
 }
 
 TEST_F(MainWindowTest, PortListsShowTheirEntriesWithTheDeviceAsTooltip) {
