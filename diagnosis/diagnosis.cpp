@@ -1,11 +1,12 @@
 #include "diagnosis/diagnosis.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 #include "diagnosis/error_tables.h"
 #include "diagnosis/exchanges.h"
+#include "diagnosis/network_replies.h"
+#include "diagnosis/network_steps.h"
 #include "engine/mod_test.h"
 #include "engine/operator_text.h"
 
@@ -22,35 +23,6 @@ bool Has(std::string_view text, std::string_view what) {
 
 bool IsBlank(std::string_view text) {
     return text.find_first_not_of(" \r\n") == std::string_view::npos;
-}
-
-std::optional<int> NumberAt(std::string_view text, std::size_t at) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, ec] = std::from_chars(text.data() + at, end, value);
-    if (ec != std::errc{}) return std::nullopt;
-    return value;
-}
-
-// The value of every "PREFIX n" in the text, in order.
-std::vector<int> NumbersAfter(std::string_view text, std::string_view prefix) {
-    std::vector<int> values;
-    for (std::size_t at = text.find(prefix); at != std::string_view::npos;
-         at = text.find(prefix, at + 1)) {
-        if (const auto value = NumberAt(text, at + prefix.size())) values.push_back(*value);
-    }
-    return values;
-}
-
-// The quoted text after the last `prefix`, e.g. the operator of +COPS: 0,0,"ZolvNet".
-std::optional<std::string> LastQuotedAfter(std::string_view text, std::string_view prefix) {
-    const std::size_t at = text.rfind(prefix);
-    if (at == std::string_view::npos) return std::nullopt;
-    const std::size_t open = text.find('"', at + prefix.size());
-    if (open == std::string_view::npos) return std::nullopt;
-    const std::size_t close = text.find('"', open + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    return std::string(text.substr(open + 1, close - open - 1));
 }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -72,12 +44,6 @@ std::optional<std::string> MessageError(std::string_view answer) {
     }
     if (!text_form.empty()) return "+CMS ERROR: " + text_form;
     return std::nullopt;
-}
-
-std::string Dbm(int rssi) {
-    if (rssi <= 0) return "-113 dBm or less";
-    if (rssi >= 31) return "-51 dBm or more";
-    return std::to_string(*SignalDbm(rssi)) + " dBm";
 }
 
 Diagnosis Identity(const RunRecord& record) {
@@ -139,6 +105,11 @@ Diagnosis Sim(const RunRecord& record) {
                 "Power the modem off, insert the SIM card fully into its holder, and test "
                 "again."};
     }
+    if (const auto absent = SimAbsentReply(*answer)) {
+        return {"0020", "The SIM card is missing or not seated: the modem reports " + *absent + ".",
+                "Power the modem off, insert the SIM card fully into its holder, and test "
+                "again."};
+    }
     if ((number && (*number == 13 || *number == 15)) || text_form == "SIM failure" ||
         text_form == "SIM wrong") {
         return {"0020", "The modem cannot use the SIM card: " + MeError(*answer).value_or("") + ".",
@@ -164,71 +135,6 @@ Diagnosis Sim(const RunRecord& record) {
     }
     return {"0020", "The modem's reply to the SIM query did not say READY.",
             "Check the SIM card in a phone, then test again."};
-}
-
-Diagnosis Registration(const RunRecord& record) {
-    const std::string_view log = record.dut_log;
-    const std::vector<int> states = NumbersAfter(log, "+CREG: 0,");
-    const std::optional<std::string> op = LastQuotedAfter(log, "+COPS: 0,0,");
-    const std::string seen =
-        op ? " The operator seen was " + Quoted(*op) + "." : " No operator name was seen.";
-    if (states.empty()) {
-        return {"0031", "The modem never reported its registration state within 30 seconds." + seen,
-                "Power the modem off and on and test again; check the antenna."};
-    }
-    const int state = states.back();
-    struct StateText {
-        int state;
-        const char* meaning;
-        const char* action;
-    };
-    static const StateText kStates[] = {
-        {0, "not registered and not searching for a network",
-         "Check that the SIM card is active and that the modem selects its operator "
-         "automatically (AT+COPS=0)."},
-        {2, "not registered, still searching for a network",
-         "Check the antenna and the coverage where the modem stands, then test again."},
-        {3, "registration denied by the network",
-         "Ask the operator whether the SIM card is active and allowed on this network."},
-        {4, "registration state unknown", "Test again; if it persists, ask the operator."},
-        {5, "registered on another network (roaming)",
-         "Use a SIM card of the network the modem stands on, or test where its home network "
-         "is available."},
-    };
-    for (const StateText& s : kStates) {
-        if (s.state == state) {
-            return {"0031",
-                    "The last registration state was " + std::to_string(state) + ": " + s.meaning +
-                        "; only the home network passes." + seen,
-                    s.action};
-        }
-    }
-    return {"0031",
-            "The last registration state was " + std::to_string(state) + ", not the home network." +
-                seen,
-            "Test again; if it persists, ask the operator."};
-}
-
-Diagnosis Signal(const RunRecord& record) {
-    const std::vector<int> values = NumbersAfter(record.dut_log, "+CSQ: ");
-    std::optional<int> best;
-    for (int value : values) {
-        if (value == 99) continue;
-        best = std::max(best.value_or(value), value);
-    }
-    if (values.empty()) {
-        return {"0032", "The modem never reported its signal strength within 10 seconds.",
-                "Power the modem off and on and test again."};
-    }
-    if (!best) {
-        return {"0032", "The signal could not be measured (99): the modem hears no network at all.",
-                "Check that the antenna is connected and undamaged, then test where there is "
-                "coverage."};
-    }
-    return {"0032",
-            "The best signal seen was " + std::to_string(*best) + " (" + Dbm(*best) +
-                "); 11 (-91 dBm) or more is needed.",
-            "Check the antenna and its cable, or move the modem where the coverage is better."};
 }
 
 // The SIM's own number, when the modem reported it (+CNUM: "name","number",type).
@@ -434,8 +340,8 @@ std::vector<std::string> ErrorCodes(std::string_view error_codes) { return Lines
 Diagnosis DiagnoseCode(std::string_view code, const RunRecord& record) {
     if (code == "0010") return Identity(record);
     if (code == "0020") return Sim(record);
-    if (code == "0031") return Registration(record);
-    if (code == "0032") return Signal(record);
+    if (code == "0031") return RegistrationFailure(record);
+    if (code == "0032") return SignalFailure(record);
     if (code == "0040") return Message(record);
     if (code == "0051") {
         return {"0051", "The modem's carrier-detect (DCD) line was already on before the call.",

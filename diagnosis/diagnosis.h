@@ -22,6 +22,11 @@ struct RunRecord {
     std::string sim_number;    // the number typed, trimmed
     std::string ping_address;  // the address typed, trimmed
     std::string default_ping_host;
+    // The run's options. With roaming_ok a roaming registration (state 5) passes like the home
+    // network; with lte the registration poll also asks "+CEREG?", and a registration in the
+    // packet domain (EPS) passes too.
+    bool roaming_ok = false;
+    bool lte = false;
     // A device that went away during the run, and how many codes had been raised by then: the
     // codes raised after it are blamed on the loss, before anything the modem said.
     struct LostPort {
