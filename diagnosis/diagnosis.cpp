@@ -332,6 +332,8 @@ RunRecord RecordOf(const modTest& engine) {
     };
     record.dut_lost = lost(run.iDutLostAfter, run.DutPort.PortNo);
     record.cd_lost = lost(run.iCdLostAfter, run.CdPort.PortNo);
+    record.roaming_ok = engine.form.chkRoaming.Value == 1;
+    record.lte = engine.form.chkLTE.Value == 1;
     return record;
 }
 

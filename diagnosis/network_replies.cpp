@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "diagnosis/error_tables.h"
+#include "diagnosis/registration_reports.h"
 
 namespace modemdiag::diagnosis {
 
@@ -86,21 +87,11 @@ std::vector<int> SignalValues(std::string_view text) {
 std::vector<RegistrationReport> RegistrationReports(std::string_view text,
                                                     std::string_view prefix) {
     std::vector<RegistrationReport> reports;
-    for (ReplyLine reply : LinesAfter(text, prefix)) {
-        const std::optional<int> first = TakeNumber(&reply.rest);
-        if (!first) continue;  // "+CREG: (0-2)", the list of modes
-        const std::vector<std::string_view> fields = Fields(reply.rest);
-        // A second field that is a bare number makes the first the mode: the query's answer.
-        // Unsolicited reports carry the state first; what may follow it is quoted or empty.
-        std::optional<int> state = first;
-        if (fields.size() > 1) {
-            if (!Trimmed(fields[0]).empty()) continue;  // "+CREG: 1x"
-            if (const auto second = NumberField(fields[1])) state = second;
-        } else if (!Trimmed(fields[0]).empty()) {
-            continue;
-        }
-        reports.push_back({*state, std::string(reply.line)});
-    }
+    ForEachRegistrationReport(text, prefix, [&](const RegistrationState& report) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", report.at), text.size());
+        reports.push_back(
+            {report.state, report.answer, std::string(text.substr(report.at, end - report.at))});
+    });
     return reports;
 }
 

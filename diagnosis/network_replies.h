@@ -16,12 +16,14 @@ std::vector<int> SignalValues(std::string_view text);
 // One registration report: the state it carries and the reply line it came in.
 struct RegistrationReport {
     int state = 0;
-    std::string reply;  // "+CREG: 2,1,\"1A2B\",\"0C3D4E\",0"
+    bool answer = false;  // the answer to the query, not an unsolicited report
+    std::string reply;    // "+CREG: 2,1,\"1A2B\",\"0C3D4E\",0"
 };
 
-// Every report after `prefix` ("+CREG:", "+CGREG:", "+CEREG:"), in order. An answer to the query
-// is "<n>,<stat>[,...]" whatever the mode n; an unsolicited report is "<stat>" alone or followed
-// by a quoted or empty field ("+CREG: 5,\"1A2B\",\"0C3D4E\"").
+// Every report after `prefix` ("+CREG:", "+CGREG:", "+CEREG:"), in order, read as the test step
+// reads them (registration_reports.h): an answer to the query is "<n>,<stat>[,...]" whatever the
+// mode n; an unsolicited report is "<stat>" alone or followed by a quoted or empty field
+// ("+CREG: 5,\"1A2B\",\"0C3D4E\"").
 std::vector<RegistrationReport> RegistrationReports(std::string_view text, std::string_view prefix);
 
 // One "+COPS: <mode>[,<format>,<oper>[,<AcT>]]" answer.

@@ -14,11 +14,13 @@ inline constexpr int kRegSearching = 2;
 inline constexpr int kRegDenied = 3;
 inline constexpr int kRegRoaming = 5;
 
-struct RegistrationReport {
+// One report as it stands in the text.
+struct RegistrationState {
     int state = 0;
     // The answer to a read command: the mode comes first, the state second. An unsolicited
     // report starts with the state, followed by the line's end or the quoted location.
     bool answer = false;
+    std::size_t at = 0;  // where its prefix begins
 };
 
 namespace detail {
@@ -41,7 +43,7 @@ inline bool EndsField(char c) { return c == '\r' || c == '\n' || c == ','; }
 
 }  // namespace detail
 
-// Calls `visit(RegistrationReport)` for every report after `prefix` ("+CREG:", "+CEREG:") in
+// Calls `visit(RegistrationState)` for every report after `prefix` ("+CREG:", "+CEREG:") in
 // `text`, in order, blanks after the colon allowed. A report counts once the character after
 // its state has arrived: "+CREG: 0,1" may still become state 10.
 template <typename Visit>
@@ -56,13 +58,13 @@ void ForEachRegistrationReport(std::string_view text, std::string_view prefix, V
         const std::size_t first_end = ReadSmallNumber(text, pos, &first);
         if (first_end == npos || first_end >= text.size()) continue;
         if (text[first_end] == '\r' || text[first_end] == '\n') {
-            visit(RegistrationReport{first, false});
+            visit(RegistrationState{first, false, at});
             continue;
         }
         if (text[first_end] != ',' || first_end + 1 >= text.size()) continue;
         const char next = text[first_end + 1];
         if (next == '"' || next == ',') {
-            visit(RegistrationReport{first, false});
+            visit(RegistrationState{first, false, at});
             continue;
         }
         int second = 0;
@@ -70,7 +72,7 @@ void ForEachRegistrationReport(std::string_view text, std::string_view prefix, V
         if (second_end == npos || second_end >= text.size() || !EndsField(text[second_end])) {
             continue;
         }
-        visit(RegistrationReport{second, true});
+        visit(RegistrationState{second, true, at});
     }
 }
 
@@ -78,7 +80,7 @@ void ForEachRegistrationReport(std::string_view text, std::string_view prefix, V
 // where roaming is accepted.
 inline bool AnswersRegistered(std::string_view text, std::string_view prefix, bool roaming_ok) {
     bool registered = false;
-    ForEachRegistrationReport(text, prefix, [&](const RegistrationReport& report) {
+    ForEachRegistrationReport(text, prefix, [&](const RegistrationState& report) {
         registered = registered || (report.answer && (report.state == kRegHome ||
                                                       (roaming_ok && report.state == kRegRoaming)));
     });
