@@ -541,9 +541,4 @@ std::vector<Diagnosis> Diagnose(const RunRecord& record) {
     return diagnoses;
 }
 
-Diagnosis DiagnoseUnreachable() {
-    return {"", "The modem gave no reply at any line rate from 115200 down to 9600 baud.",
-            "Check the cable, the modem's power and that the port chosen is the modem's."};
-}
-
 }  // namespace modemdiag::diagnosis
