@@ -159,5 +159,25 @@ TEST(UnusablePortTest, ADeviceThatIsNoSerialPortIsNamedSo) {
     EXPECT_EQ(output.find("line rate"), std::string::npos) << output;
 }
 
+// The modem answers; the second modem's port is the one that cannot be used.
+TEST(UnusablePortTest, TheSecondModemsPortIsNamedWhenItsHuntGivesUp) {
+    testing_support::TempHome home;
+    const std::string link = home.path() + "/dut";
+    const pid_t modem = testing_support::StartSimulator(link, {}, home.path() + "/modemsim.out");
+    ASSERT_GT(modem, 0) << home.Read("modemsim.out");
+    std::vector<std::string> args = testing_support::RunOnLink(link, home.path());
+    for (const char* arg : {"--csd", "--cd-port", "COM2", "--map", "COM2=/dev/null"}) {
+        args.push_back(arg);
+    }
+    const pid_t run = Spawn(args, home.path() + "/r");
+    EXPECT_EQ(WaitFor(run, std::chrono::seconds(120)), 2);
+    ::kill(modem, SIGTERM);
+    WaitFor(modem, std::chrono::seconds(10));
+    const std::string output = home.Read("r");
+    EXPECT_NE(output.find("why: The second modem's port COM2 (/dev/null) is not a serial port.\n"),
+              std::string::npos)
+        << output;
+}
+
 }  // namespace
 }  // namespace modemdiag
