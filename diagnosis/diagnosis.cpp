@@ -153,8 +153,48 @@ std::optional<std::string> OwnNumber(const RunRecord& record) {
     return std::nullopt;
 }
 
+// The two command lines of the short-message step that the modem answers before the text.
+constexpr std::string_view kMessageSetupCommand = "AT+CGSMS=3;+CMGF=1;+CNMI=2,2,0,0,0";
+constexpr std::string_view kMessageSendCommand = "AT+CMGS=";
+
+// The error a command line was refused with ("ERROR", "+CMS ERROR: 302 (operation not
+// allowed)"); nothing when the modem took it. Only what came before its OK or its "> " prompt
+// answers the line itself: an error after the prompt refuses the message, not the command.
+std::optional<std::string> Refusal(std::string_view answer) {
+    for (const std::string& line : Lines(answer)) {
+        const std::string text = TrimSpaces(line);
+        if (text == "OK" || text.starts_with(">")) return std::nullopt;
+        if (text == "ERROR") return text;
+        if (text.starts_with("+CMS ERROR: ")) return MessageError(text);
+        if (text.starts_with("+CME ERROR: ")) return MeError(text);
+    }
+    return std::nullopt;
+}
+
 Diagnosis Message(const RunRecord& record) {
     const std::string_view log = record.dut_log;
+    const auto exchanges = SplitExchanges(log);
+    // A modem whose message service has not started yet (SIMCom's, before "SMS Ready") refuses
+    // the step's command lines themselves: the operator's service is not to blame.
+    std::vector<std::string> refused;
+    for (const Exchange& exchange : exchanges) {
+        const bool step_command = exchange.command == kMessageSetupCommand ||
+                                  exchange.command.starts_with(kMessageSendCommand);
+        if (exchange.echo.empty() || !step_command) continue;
+        if (const auto error = Refusal(exchange.answer)) {
+            refused.push_back(exchange.command + " with " + *error);
+        }
+    }
+    if (!refused.empty()) {
+        std::string cause = "The modem refused the command " + refused.front();
+        if (refused.size() > 1) cause += ", and then " + refused.back();
+        return {"0040",
+                cause +
+                    ", as a modem does while its message service has not started yet (before it "
+                    "reports \"SMS Ready\").",
+                "Wait until the modem has finished starting (it reports \"SMS Ready\" and \"Call "
+                "Ready\" some seconds after power-on), then test again."};
+    }
     if (const auto error = MessageError(log)) {
         std::string action = "Check the SIM card's message service with the operator.";
         if (Has(*error, ": 330 ")) {
@@ -162,9 +202,8 @@ Diagnosis Message(const RunRecord& record) {
         }
         return {"0040", "The modem refused the message with " + *error + ".", action};
     }
-    const auto exchanges = SplitExchanges(log);
     const bool sent_command = std::any_of(exchanges.begin(), exchanges.end(), [](const auto& e) {
-        return e.command.rfind("AT+CMGS=", 0) == 0;
+        return e.command.starts_with(kMessageSendCommand);
     });
     if (!sent_command) {
         return {"0040",
@@ -408,11 +447,6 @@ std::vector<Diagnosis> Diagnose(const RunRecord& record) {
         }
     }
     return diagnoses;
-}
-
-Diagnosis DiagnoseUnreachable() {
-    return {"", "The modem gave no reply at any line rate from 115200 down to 9600 baud.",
-            "Check the cable, the modem's power and that the port chosen is the modem's."};
 }
 
 }  // namespace modemdiag::diagnosis

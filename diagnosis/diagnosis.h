@@ -53,8 +53,18 @@ std::vector<std::string> ErrorCodes(std::string_view error_codes);
 std::vector<Diagnosis> Diagnose(const RunRecord& record);
 // The diagnosis of one code against the run's record.
 Diagnosis DiagnoseCode(std::string_view code, const RunRecord& record);
-// Why a run found no modem at all (no code, no log).
-Diagnosis DiagnoseUnreachable();
+// What is known against the port of a modem that gave no reply at any line rate.
+struct UnreachablePort {
+    std::string whose = "modem";  // or "second modem", the cooperating device
+    std::string port;             // "COM1"
+    std::string device;           // what the COM number leads to: "/dev/ttyUSB0"
+    // What the operator reads against the device (PortProblem): no permission, held by a
+    // program, not a serial port; empty when nothing is known.
+    std::string problem;
+};
+// Why a run found no modem at all (no code, no log): what stood in the way of its port, or no
+// reply at any line rate.
+Diagnosis DiagnoseUnreachable(const UnreachablePort& port = {});
 
 // The level of a +CSQ signal value in dBm (-113 + 2n, bounded at 0 and 31); nothing for 99, which
 // means not measurable.

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/cls_str_control.h"
+#include "gprs/gprs_link.h"
 #include "runs/cls_file_control.h"
 #include "serial/cls_com_port.h"
 
@@ -50,6 +52,8 @@ struct TestRun {
     std::array<std::string, 2> sCmdLog;
     std::string sGprsLog;
     std::string sPingOutput;
+    // Each ping judged, in order, with how it ended: the log holds the outputs alone.
+    std::vector<JudgedPing> judged_pings;
     std::string sErrorCodes;
     // How many codes had been raised when the DUT's or the CD's device went away during the run;
     // -1 while it is there. The codes raised after it are blamed on the loss.

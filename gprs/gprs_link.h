@@ -1,7 +1,10 @@
-// What the GPRS test knows of the dial-up link between its steps.
+// What the GPRS test knows of the dial-up link between its steps, and how each ping ended.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "gprs/process_runner.h"
 
 namespace modemdiag {
 
@@ -14,5 +17,15 @@ struct GprsLink {
 
 // A hang-up that fails is tried this many times in all before the run goes on.
 inline constexpr int kHangupTries = 2;
+
+// A ping the GPRS test judged. Its output goes to the log; how it ended is kept here alone, as
+// the runner's exit line is no output of ping.
+struct JudgedPing {
+    std::string address;
+    // None: still running when judged, or never sent (an address ping cannot take, or no
+    // interface to send it over).
+    std::optional<CommandExit> exit;
+    bool operator==(const JudgedPing&) const = default;
+};
 
 }  // namespace modemdiag

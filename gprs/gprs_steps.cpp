@@ -174,13 +174,17 @@ void modTest::JudgePing() {
     if (!FileExists(path)) return;  // no timer runs on: the run halts
     run.FileCtl.FilePath = path;
     run.FileCtl.OpenFileForRead();
-    run.sPingOutput = CrLfFileText(run.FileCtl.ReadFile());
+    const std::string file_text = run.FileCtl.ReadFile();
     run.FileCtl.CloseFile();
+    // The runner's exit line says how ping ended; it is no output of ping, so the run keeps it
+    // apart and the log never shows it.
+    run.judged_pings.push_back({run.sPingAddr, RecordedExit(file_text)});
+    run.sPingOutput = CrLfFileText(WithoutExitLine(file_text));
     run.sGprsLog += "\r\n" + run.sPingOutput;
 
     const std::string typed = TrimSpaces(form.txtPing.Text);
     const std::string& fallback = hooks.default_ping_host;
-    if (!PingGotReply(run.sPingOutput)) {
+    if (!PingGotReply(file_text)) {
         // An address edited during the run gets no second chance.
         if (typed == run.sPingAddr && run.sPingAddr != fallback) {
             form.lblStatus.Caption = "Ping " + fallback + " ...";

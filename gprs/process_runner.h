@@ -52,10 +52,22 @@ public:
     virtual StartResult Start(const CommandArgs& args, const std::string& output_path) = 0;
 };
 
+// How a command started in the background ended, as the exit line of its file records it.
+struct CommandExit {
+    bool exited = true;  // false: ended by a signal
+    int number = 0;      // the exit status, or the number of the signal
+    bool operator==(const CommandExit&) const = default;
+};
+
 // The last line of a started command's file: "[exit status 0]" or "[ended by signal 15]".
 std::string ExitLine(bool exited, int number);
 // The exit status that the last line of `text` records; none when the command is still running
 // or was ended by a signal.
 std::optional<int> RecordedExitStatus(std::string_view text);
+// How the command ended, from the last line of `text`; none while it is still running.
+std::optional<CommandExit> RecordedExit(std::string_view text);
+// `text` without its exit line, as the command wrote it: the exit line is the runner's own and
+// no output of the command. `text` itself when it has none.
+std::string_view WithoutExitLine(std::string_view text);
 
 }  // namespace modemdiag

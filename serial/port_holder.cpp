@@ -152,8 +152,8 @@ std::string PortProblem(const std::string& device, const std::string& lock_dir) 
         ::close(fd);
         if (!terminal) return kNotSerialText;
     }
-    if (const auto holder = LiveLock(device, lock_dir)) return "held by " + HolderText(*holder);
-    if (const auto holder = OpenedBy(device)) return "held by " + HolderText(*holder);
+    if (const auto holder = LiveLock(device, lock_dir)) return kHeldByText + HolderText(*holder);
+    if (const auto holder = OpenedBy(device)) return kHeldByText + HolderText(*holder);
     return {};
 }
 

@@ -44,5 +44,7 @@ inline constexpr const char* kNoPermissionText =
     "no permission: join the dialout group (sudo adduser $USER dialout), then log out and in "
     "again";
 inline constexpr const char* kNotSerialText = "not a serial port";
+// The first words of what is known against a device another program holds.
+inline constexpr const char* kHeldByText = "held by ";
 
 }  // namespace modemdiag

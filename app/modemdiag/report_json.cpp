@@ -15,6 +15,15 @@ json DiagnosisJson(const diagnosis::Diagnosis& d) {
     return {{"code", d.code}, {"cause", d.cause}, {"action", d.action}};
 }
 
+// The exit status of a ping that ended by itself, or the signal that ended it; both null for
+// one still running when judged or never sent.
+json PingJson(const JudgedPing& ping) {
+    const auto number = [&](bool exited) {
+        return ping.exit && ping.exit->exited == exited ? json(ping.exit->number) : json(nullptr);
+    };
+    return {{"address", ping.address}, {"exit_status", number(true)}, {"signal", number(false)}};
+}
+
 }  // namespace
 
 std::string JsonReport(const RunReport& report) {
@@ -29,6 +38,8 @@ std::string JsonReport(const RunReport& report) {
     }
     json diagnoses = json::array();
     for (const diagnosis::Diagnosis& d : report.diagnoses) diagnoses.push_back(DiagnosisJson(d));
+    json pings = json::array();
+    for (const JudgedPing& ping : report.pings) pings.push_back(PingJson(ping));
     const auto port = [](const PortReport& p) {
         return json{{"port", p.port}, {"device", p.device}};
     };
@@ -48,6 +59,7 @@ std::string JsonReport(const RunReport& report) {
         {"steps", steps},
         {"error_codes", report.error_codes},
         {"diagnoses", diagnoses},
+        {"pings", pings},
         {"status", report.status},
         {"log", report.log_path.empty() ? json(nullptr) : json(report.log_path)},
         {"exit_status", report.exit_status},

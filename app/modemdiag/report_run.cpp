@@ -85,6 +85,7 @@ RunReport ReportOf(modTest& engine, const StepClock& clock) {
         }
         report.steps.push_back(std::move(step));
     }
+    report.pings = engine.run.judged_pings;
     report.status = form.lblStatus.Caption;
     return report;
 }

@@ -48,8 +48,9 @@ struct RunReport {
     std::vector<StepReport> steps;
     std::vector<std::string> error_codes;
     std::vector<diagnosis::Diagnosis> diagnoses;
-    std::string status;    // the status line the run ended with
-    std::string log_path;  // empty when no log was written
+    std::vector<JudgedPing> pings;  // each ping of the GPRS test judged, and how it ended
+    std::string status;             // the status line the run ended with
+    std::string log_path;           // empty when no log was written
     int exit_status = 0;
 };
 

@@ -63,6 +63,16 @@ bool WaitForTheEnd(modTest& engine, StopSignals& stop_signals) {
     return stopped;
 }
 
+// The port whose hunt gave up, and what is known against its device: the box's words, now
+// for the why line.
+diagnosis::UnreachablePort UnreachablePortOf(const modTest& engine, const Program& program) {
+    const bool cd =
+        engine.form.lblStatus.Caption == "Can not communicate with the cooperating device ...";
+    const std::string port = engine.form.cmbPort[cd ? 1 : 0].Text();
+    const std::string device = program.DeviceOf(port);
+    return {cd ? "second modem" : "modem", port, device, PortProblem(device)};
+}
+
 }  // namespace
 
 int RunTestCommand(const std::vector<std::string>& args) {
@@ -145,7 +155,9 @@ int RunTestCommand(const std::vector<std::string>& args) {
         std::printf("log: %s\n", outcome.log_path.c_str());
         if (options.demo) std::cout << "\n" << outcome.report << "\n";
     } else {
-        std::fputs(DiagnosisLines({diagnosis::DiagnoseUnreachable()}).c_str(), stdout);
+        const diagnosis::Diagnosis why =
+            diagnosis::DiagnoseUnreachable(UnreachablePortOf(engine, program));
+        std::fputs(DiagnosisLines({why}).c_str(), stdout);
     }
     std::cout.flush();
     std::fflush(stdout);

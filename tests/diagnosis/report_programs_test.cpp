@@ -92,12 +92,14 @@ std::string RunOnTerminal(const std::vector<std::string>& args, const std::strin
 
 class ReportProgramsTest : public ::testing::Test {
 protected:
-    // Runs the headless demo with `extra` options; its exit status.
-    int RunDemo(const std::vector<std::string>& extra) {
+    // Runs the headless demo with `extra` options; its exit status. The GPRS test alone takes
+    // over a minute of its timers.
+    int RunDemo(const std::vector<std::string>& extra,
+                std::chrono::seconds limit = std::chrono::seconds(120)) {
         std::vector<std::string> args = {kBin + "/modemdiag", "run", "--demo", "--home",
                                          home.path()};
         args.insert(args.end(), extra.begin(), extra.end());
-        return RunSplit(args, Path("run.out"), Path("run.err"), std::chrono::seconds(120));
+        return RunSplit(args, Path("run.out"), Path("run.err"), limit);
     }
     std::string Path(const std::string& name) const { return home.path() + "/" + name; }
     // Checks a document against its schema with the validator; its complaints on failure.
@@ -125,7 +127,10 @@ protected:
 };
 
 TEST_F(ReportProgramsTest, APassingRunsReportsValidateAndSayPass) {
-    ASSERT_EQ(RunDemo({"--json", Path("run.json"), "--junit", Path("run.xml")}), 0)
+    ASSERT_EQ(RunDemo({"--gprs", "--apn", "internet", "--ping", "10.0.0.1", "--json",
+                       Path("run.json"), "--junit", Path("run.xml")},
+                      std::chrono::seconds(240)),
+              0)
         << home.Read("run.out") << home.Read("run.err");
     ExpectValidJson(Path("run.json"));
     ExpectValidJunit(Path("run.xml"));
@@ -137,8 +142,15 @@ TEST_F(ReportProgramsTest, APassingRunsReportsValidateAndSayPass) {
     EXPECT_EQ(report["identity"]["signal_dbm"], -79);
     EXPECT_EQ(report["steps"][0]["verdict"], "pass");
     EXPECT_EQ(report["steps"][5]["verdict"], "not tested");
+    EXPECT_EQ(report["steps"][7]["verdict"], "pass");
     EXPECT_EQ(report["steps"][8]["verdict"], "pass");
     EXPECT_EQ(report["log"], home.path() + "/LogTst/" + home.LogFiles().front());
+    // How the ping ended is told here; the log holds what it printed and nothing of the runner.
+    EXPECT_EQ(report["pings"], nlohmann::json::parse(R"([{"address": "10.0.0.1",
+                                                          "exit_status": 0, "signal": null}])"));
+    const std::string log = home.Read("LogTst/" + home.LogFiles().front());
+    EXPECT_NE(log.find("\r\nPING 10.0.0.1 "), std::string::npos) << log;
+    EXPECT_EQ(log.find("[exit status "), std::string::npos) << log;
     EXPECT_EQ(home.Read("run.xml").find("<failure"), std::string::npos);
 }
 

@@ -9,6 +9,13 @@
 #include "tests/gprs/gprs_engine_fixture.h"
 
 namespace modemdiag {
+
+// A judged ping prints as its address and the exit line it had, not as a dump of its bytes.
+void PrintTo(const JudgedPing& ping, std::ostream* os) {
+    *os << ping.address << " "
+        << (ping.exit ? ExitLine(ping.exit->exited, ping.exit->number) : "[no exit line]");
+}
+
 namespace {
 
 using testing_support::EngineTest;
@@ -244,7 +251,7 @@ TEST_F(GprsEngineTest, TheLogHoldsTheDialAndEachJudgedPingButNoHangup) {
     const auto ping_output = [](const std::string& address) {
         return "PING " + address + " (10.1.1.1) 56(84) bytes of data.\r\n\r\n--- " + address +
                " ping statistics ---\r\n4 packets transmitted, 0 received, 100% packet loss, "
-               "time 3060ms\r\n[exit status 1]\r\n";
+               "time 3060ms\r\n";
     };
     EXPECT_EQ(run().sGprsLog,
               "Serial connection established.\r\nUsing interface ppp0\r\n"
@@ -255,6 +262,58 @@ TEST_F(GprsEngineTest, TheLogHoldsTheDialAndEachJudgedPingButNoHangup) {
     EXPECT_EQ(run().sPingOutput, ping_output("www.zolv.com"));
     EXPECT_EQ(run().sGprsLog.find("HANGUP-OUTPUT"), std::string::npos);
 }
+
+// How each judged ping ended is kept in the run's record. The runner's exit line that tells it
+// is no output of ping: neither the GPRS section nor the log written from it shows one.
+struct PingEndCase {
+    const char* name;
+    const char* typed;  // txtPing
+    const char* ping;   // the ping command's template
+    std::vector<JudgedPing> judged;
+};
+
+const PingEndCase kPingEndCases[] = {
+    {"Answered", "10.0.0.1", "ping_ok.sh %ADDR%", {{"10.0.0.1", CommandExit{true, 0}}}},
+    {"NoReplyThenTheDefaultHost",
+     "10.0.0.1",
+     "ping_no_reply.sh %ADDR%",
+     {{"10.0.0.1", CommandExit{true, 1}}, {"www.zolv.com", CommandExit{true, 1}}}},
+    {"KilledBeforeAnyReply",
+     "10.0.0.1",
+     "ping_killed.sh %ADDR%",
+     {{"10.0.0.1", CommandExit{false, 9}}, {"www.zolv.com", CommandExit{false, 9}}}},
+    // The program's own "No ping: " file has no exit line: nothing ran.
+    {"NeverSent",
+     "-f",
+     "ping_ok.sh %ADDR%",
+     {{"-f", std::nullopt}, {"www.zolv.com", CommandExit{true, 0}}}},
+};
+
+class PingEndTest : public GprsEngineTest, public testing::WithParamInterface<PingEndCase> {};
+
+TEST_P(PingEndTest, IsKeptInTheRecordAndNeverReachesTheLog) {
+    const PingEndCase& c = GetParam();
+    UseCommands("dial_ok.sh", c.ping, "hangup_ok.sh");
+    StartGprsTest(c.typed);
+    Advance(kFirstPingJudged + kFallbackRound * static_cast<int>(c.judged.size() - 1));
+    EXPECT_EQ(run().judged_pings, c.judged);
+    const std::string gprs_log = run().sGprsLog;
+    EXPECT_TRUE(gprs_log.starts_with("Serial connection established.\r\n")) << gprs_log;
+    EXPECT_NE(gprs_log.find("\r\nPING "), std::string::npos) << gprs_log;
+
+    engine->WriteTestLog();
+    ASSERT_EQ(results.size(), 1u);
+    const std::string& log = results[0].second;
+    EXPECT_NE(log.find(gprs_log), std::string::npos) << log;
+    for (const std::string& text : {gprs_log, run().sPingOutput, log}) {
+        EXPECT_EQ(text.find("[exit status "), std::string::npos) << text;
+        EXPECT_EQ(text.find("[ended by signal "), std::string::npos) << text;
+    }
+}
+
+void PrintTo(const PingEndCase& row, std::ostream* os) { *os << row.name; }
+INSTANTIATE_TEST_SUITE_P(Pings, PingEndTest, testing::ValuesIn(kPingEndCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // However the hang-up is judged, the run reaches the settings query: a failed hang-up is tried
 // once more, then the run goes on.

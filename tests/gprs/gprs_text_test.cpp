@@ -98,19 +98,27 @@ TEST(GprsVerdictsTest, TheExitLineIsReadFromTheLastLineOnly) {
         const char* name;
         std::string text;
         std::optional<int> status;
+        std::optional<CommandExit> exit;
+        std::string output;  // the text without its exit line: what the command wrote
     };
     const Case cases[] = {
-        {"Zero", "out\r\n[exit status 0]\r\n", 0},
-        {"NonZero", "[exit status 2]\n", 2},
-        {"Signalled", "out\n[ended by signal 15]\n", std::nullopt},
-        {"StillRunning", "64 bytes from 10.1.1.1\n", std::nullopt},
-        {"NotTheLastLine", "[exit status 0]\nmore\n", std::nullopt},
-        {"Garbled", "[exit status 0x]\n", std::nullopt},
-        {"Empty", "", std::nullopt},
+        {"Zero", "out\r\n[exit status 0]\r\n", 0, CommandExit{true, 0}, "out\r\n"},
+        {"NonZero", "[exit status 2]\n", 2, CommandExit{true, 2}, ""},
+        {"Signalled", "out\n[ended by signal 15]\n", std::nullopt, CommandExit{false, 15}, "out\n"},
+        {"AsTheFileObjectReadsIt", "out\n[exit status 1]\n\r\n", 1, CommandExit{true, 1}, "out\n"},
+        {"StillRunning", "64 bytes from 10.1.1.1\n", std::nullopt, std::nullopt,
+         "64 bytes from 10.1.1.1\n"},
+        {"NotTheLastLine", "[exit status 0]\nmore\n", std::nullopt, std::nullopt,
+         "[exit status 0]\nmore\n"},
+        {"Garbled", "[exit status 0x]\n", std::nullopt, std::nullopt, "[exit status 0x]\n"},
+        {"SignalGarbled", "[ended by signal]\n", std::nullopt, std::nullopt, "[ended by signal]\n"},
+        {"Empty", "", std::nullopt, std::nullopt, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RecordedExitStatus(c.text), c.status);
+        EXPECT_EQ(RecordedExit(c.text), c.exit);
+        EXPECT_EQ(WithoutExitLine(c.text), c.output);
     }
     EXPECT_EQ(ExitLine(true, 0), "[exit status 0]");
     EXPECT_EQ(ExitLine(false, 9), "[ended by signal 9]");
