@@ -94,6 +94,8 @@ Modem::~Modem() {
 
 void Modem::Start() {
     state_.sim = scenario_.sim;
+    state_.stored.echo = !scenario_.echo_off;
+    state_.active.echo = state_.stored.echo;
     state_.rate = scenario_.rate;
     // Powered on long ago: with a usable SIM it has already found its network.
     if (state_.sim == SimState::kReady) state_.reg_stat = TargetStat(scenario_.registration);

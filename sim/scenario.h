@@ -25,6 +25,8 @@ struct Scenario {
     std::string operator_numeric = "00101";
     int signal = 17;  // +CSQ rssi: 0..31, 99 when it cannot be measured
     std::string own_number = "0123456789";
+    // Powers on with echo off, as with ATE0 stored.
+    bool echo_off = false;
     bool split_replies = false;   // replies arrive in random pieces
     bool sms_lost = false;        // the network takes messages and never delivers them
     bool no_clip = false;         // calling-line presentation is not provisioned
