@@ -4,6 +4,7 @@
 
 #include "diagnosis/exchanges.h"
 #include "diagnosis/log_sections.h"
+#include "sim/replay_unechoed.h"
 
 namespace modemdiag::sim {
 
@@ -29,6 +30,13 @@ bool ReadReplayLog(std::string_view file_text, ReplayScript* script, std::string
         // What came before the first echo (noise of the rate probes) answered nothing.
         if (exchange.echo.empty()) continue;
         read.exchanges.push_back({exchange.command, exchange.echo + exchange.answer});
+    }
+    if (read.exchanges.empty()) {
+        read.echoed = false;
+        const LoggedRun run{read.sim_number, diagnosis::LogField(sections.device, "APN:"),
+                            read.csd_tested, read.gprs_tested,
+                            diagnosis::LogField(sections.results, "Data transfer:") == "Pass"};
+        read.exchanges = UnechoedExchanges(sections.at_log, sections.settings_log, run);
     }
     *script = std::move(read);
     return true;
