@@ -188,6 +188,7 @@ int main(int argc, char** argv) {
         {"call-no-echo", 1, {}, {.data_lost = true}},
         {"call-escape-ignored", 1, {.escape_ignored = true}, {}},
         {"call-carrier-never-on", 1, {.carrier_never_on = true}, {}},
+        {"echo-off-with-data-call", 1, {.echo_off = true}, {}},
     };
     const std::filesystem::path corpus(argv[1]);
     for (const char* target : {"receive_path", "sim_command_line", "log_reader", "replay_reader"}) {

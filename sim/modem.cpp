@@ -94,6 +94,8 @@ Modem::~Modem() {
 
 void Modem::Start() {
     state_.sim = scenario_.sim;
+    state_.stored.echo = !scenario_.echo_off;
+    state_.active.echo = state_.stored.echo;
     state_.rate = scenario_.rate;
     state_.unknown_signal_answers = scenario_.unknown_signal_answers;
     for (Profile* profile : {&state_.active, &state_.stored}) {

@@ -4,6 +4,8 @@
 
 #include "diagnosis/exchanges.h"
 #include "diagnosis/log_sections.h"
+#include "diagnosis/registration_reports.h"
+#include "sim/replay_unechoed.h"
 
 namespace modemdiag::sim {
 
@@ -16,6 +18,20 @@ bool ReadReplayLog(std::string_view file_text, ReplayScript* script, std::string
     read.csd_tested = diagnosis::LogField(sections.results, "CSD:") != "Not tested";
     read.gprs_tested = diagnosis::LogField(sections.results, "GPRS:") != "Not tested";
     read.error_codes = diagnosis::Lines(sections.error_codes);
+    const std::string_view at_log = sections.at_log;
+    read.lte = at_log.find("+CREG?;+CEREG?") != std::string_view::npos;
+    bool home_seen = false;
+    bool roaming_seen = false;
+    for (const std::string_view prefix : {"+CREG:", "+CEREG:"}) {
+        diagnosis::ForEachRegistrationReport(
+            at_log, prefix, [&](const diagnosis::RegistrationState& report) {
+                home_seen = home_seen || (report.answer && report.state == diagnosis::kRegHome);
+                roaming_seen =
+                    roaming_seen || (report.answer && report.state == diagnosis::kRegRoaming);
+            });
+    }
+    read.roaming_ok = diagnosis::LogField(sections.results, "Registration:") == "Pass" &&
+                      roaming_seen && !home_seen;
     const auto raised = [&](const char* code) {
         return std::find(read.error_codes.begin(), read.error_codes.end(), code) !=
                read.error_codes.end();
@@ -29,6 +45,19 @@ bool ReadReplayLog(std::string_view file_text, ReplayScript* script, std::string
         // What came before the first echo (noise of the rate probes) answered nothing.
         if (exchange.echo.empty()) continue;
         read.exchanges.push_back({exchange.command, exchange.echo + exchange.answer});
+    }
+    if (read.exchanges.empty()) {
+        read.echoed = false;
+        // Without echoes the poll's form shows in its answers alone.
+        read.lte = at_log.find("+CEREG:") != std::string_view::npos;
+        const LoggedRun run{read.sim_number,
+                            diagnosis::LogField(sections.device, "APN:"),
+                            read.csd_tested,
+                            read.gprs_tested,
+                            diagnosis::LogField(sections.results, "Data transfer:") == "Pass",
+                            read.lte,
+                            read.roaming_ok};
+        read.exchanges = UnechoedExchanges(sections.at_log, sections.settings_log, run);
     }
     *script = std::move(read);
     return true;

@@ -1,9 +1,9 @@
 #include "sim/replay_modem.h"
 
-#include <array>
 #include <string_view>
 
 #include "sim/memory_modem_line.h"
+#include "sim/replay_unechoed.h"
 
 namespace modemdiag::sim {
 
@@ -15,10 +15,6 @@ constexpr Millis kLatency{30};
 // message once the network delivered it. The log keeps no times; this is long enough for the
 // program to be waiting for it.
 constexpr Millis kLaterDelay{2000};
-
-constexpr std::array<std::string_view, 9> kResults = {
-    "OK",         "ERROR", "+CME ERROR:", "+CMS ERROR:", "CONNECT",
-    "NO CARRIER", "BUSY",  "NO ANSWER",   "NO DIALTONE"};
 
 // Where the command starts in a line that may begin with data sent into a call ("+++ATH").
 std::size_t CommandStart(const std::string& line) {
@@ -38,16 +34,21 @@ std::size_t EndOfResult(const std::string& text, std::size_t from, std::string* 
         std::size_t end = text.find("\r\n", at);
         const std::size_t stop = end == std::string::npos ? text.size() : end;
         const std::string_view line(text.data() + at, stop - at);
-        for (std::string_view word : kResults) {
-            if (line.substr(0, word.size()) == word) {
-                *result = std::string(line);
-                return end == std::string::npos ? text.size() : end + 2;
-            }
+        if (IsFinalResult(line)) {
+            *result = std::string(line);
+            return end == std::string::npos ? text.size() : end + 2;
         }
         if (end == std::string::npos) break;
         at = end + 2;
     }
     return std::string::npos;
+}
+
+// Whether `exchange` was recorded for `command`. Without an echo, a poll's answer does not tell
+// whether the poll asked for +CEREG too.
+bool Answers(const ReplayExchange& exchange, const std::string& command) {
+    if (exchange.command == command) return true;
+    return !exchange.echoed && IsRegistrationPoll(exchange.command) && IsRegistrationPoll(command);
 }
 
 }  // namespace
@@ -122,24 +123,38 @@ void ReplayModem::TakeData(char c) {
     }
 }
 
-void ReplayModem::Answer(const std::string& command) {
-    FlushLater();  // whatever came before this command's echo goes out first
-    std::string reply;
-    for (std::size_t i = next_; i < script_.exchanges.size() && reply.empty(); ++i) {
-        if (script_.exchanges[i].command != command) continue;
+const ReplayExchange* ReplayModem::Take(const std::string& command) {
+    for (std::size_t i = next_; i < script_.exchanges.size(); ++i) {
+        const ReplayExchange& exchange = script_.exchanges[i];
+        if (!exchange.echoed && exchange.command.empty()) {
+            // A poll or hang-up that the customer's modem left unanswered does not open the
+            // query's answers: only a command of the query file does.
+            if (!in_query_ && SentByTheSteps(command)) return nullptr;
+            in_query_ = true;
+        } else if (in_query_ || !Answers(exchange, command)) {
+            continue;
+        }
         next_ = i + 1;
         ++played_;
-        reply = script_.exchanges[i].reply;
+        return &exchange;
     }
-    if (reply.empty()) {
+    return nullptr;
+}
+
+void ReplayModem::Answer(const std::string& command) {
+    FlushLater();  // whatever came before this command's echo goes out first
+    const ReplayExchange* exchange = Take(command);
+    if (exchange == nullptr) {
         if (command == "AT+CLIP?" && script_.query_ended_on_clip) {
-            Send("AT+CLIP?\r\r\n+CLIP: 1,1\r\n\r\nOK\r\n", kLatency);
+            const char* echo = script_.echoed ? "AT+CLIP?\r" : "";
+            Send(std::string(echo) + "\r\n+CLIP: 1,1\r\n\r\nOK\r\n", kLatency);
         }
         // Otherwise not recorded from here on: the customer's modem gave no answer either.
         return;
     }
+    const std::string& reply = exchange->reply;
     std::string result;
-    const std::size_t end = EndOfResult(reply, command.size() + 1, &result);
+    const std::size_t end = EndOfResult(reply, exchange->echoed ? command.size() + 1 : 0, &result);
     if (end == std::string::npos) {
         Send(reply, kLatency);
         return;

@@ -1,5 +1,6 @@
 // A modem that plays a mailed log back: each command line it receives is answered with the bytes
-// the log recorded for the next echo of that command, or not at all.
+// the log recorded for the next echo of that command, or not at all. Without echoes, the settings
+// query's commands take its recorded answers in turn.
 #pragma once
 
 #include <memory>
@@ -30,6 +31,8 @@ private:
     void OnReceive(const std::string& bytes);
     void TakeData(char c);
     void Answer(const std::string& command);
+    // The exchange recorded for `command`, taken; nothing when none is left for it.
+    const ReplayExchange* Take(const std::string& command);
     // Sends what the log holds after a reply's result (a ring, a message, data from the far end).
     void FlushLater();
     void Send(const std::string& bytes, Millis delay);
@@ -44,6 +47,7 @@ private:
     unsigned later_round_ = 0;  // a delivery armed for an older round does nothing
     bool in_call_ = false;      // after CONNECT, until the escape's OK
     std::size_t next_ = 0;      // the first exchange not yet played
+    bool in_query_ = false;     // the settings query of a log without echoes has begun
     std::size_t played_ = 0;
 };
 

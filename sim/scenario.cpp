@@ -11,6 +11,7 @@ using Switch = std::function<void(Scenario&)>;
 const std::map<std::string, Switch, std::less<>>& Faults() {
     static const std::map<std::string, Switch, std::less<>> faults = {
         {"silent", [](Scenario& s) { s.silent = true; }},
+        {"echo-off", [](Scenario& s) { s.echo_off = true; }},
         {"sim-pin", [](Scenario& s) { s.sim = SimState::kPinRequired; }},
         {"no-sim", [](Scenario& s) { s.sim = SimState::kNotInserted; }},
         {"no-sim-cme",

@@ -34,6 +34,8 @@ struct Scenario {
     // +CREG never shows it, +CGREG and +CEREG do, and +COPS names the access technology.
     bool lte_only = false;
     std::string own_number = "0123456789";
+    // Powers on with echo off, as with ATE0 stored.
+    bool echo_off = false;
     bool split_replies = false;   // replies arrive in random pieces
     bool sms_lost = false;        // the network takes messages and never delivers them
     bool no_clip = false;         // calling-line presentation is not provisioned

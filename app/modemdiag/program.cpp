@@ -149,6 +149,8 @@ bool Program::Preset(Options& options, std::string* error) {
             if (!options.number) options.number = replay_script_.sim_number;
             options.csd = options.csd || replay_script_.csd_tested;
             options.gprs = options.gprs || replay_script_.gprs_tested;
+            options.lte = options.lte || replay_script_.lte;
+            options.roaming_ok = options.roaming_ok || replay_script_.roaming_ok;
         }
         if (!options.number) options.number = kDemoNumber;
     }

@@ -96,6 +96,17 @@ TEST(ScenarioTest, EveryFaultNameSwitchesSomethingAndUnknownNamesAreRefused) {
     EXPECT_FALSE(SetFault(scenario, "on-fire"));
 }
 
+TEST(ScenarioTest, EchoOffIsStoredAsWithATE0AndTheFactorySettingsBringItBack) {
+    Scenario scenario;
+    ASSERT_TRUE(SetFault(scenario, "echo-off"));
+    SimLink link(scenario);
+    EXPECT_EQ(link.Exchange("AT\r"), "\r\nOK\r\n");
+    EXPECT_EQ(link.Exchange("ATZ\r"), "\r\nOK\r\n");  // the stored profile has it off too
+    EXPECT_EQ(link.Exchange("AT+CPIN?\r"), "\r\n+CPIN: READY\r\n\r\nOK\r\n");
+    EXPECT_EQ(link.Exchange("AT&F\r"), "\r\nOK\r\n");
+    EXPECT_EQ(link.Exchange("AT\r"), "AT\r\r\nOK\r\n");
+}
+
 TEST(ScenarioTest, EnteringThePinRegistersAfterTheSearch) {
     SimLink link(Scenario{.sim = SimState::kPinRequired});
     link.Exchange("ATE0\r");
