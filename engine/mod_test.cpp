@@ -98,4 +98,11 @@ void modTest::SendCd(std::string_view text) {
     Attempt([&] { env_.MSComm1.Output(text); });
 }
 
+void modTest::LogDutText(std::string_view received) {
+    const std::size_t section = run.bSet.bWaiting ? 1 : 0;
+    AppendBounded(run.sCmdLog[section], run.iCmdLogNotKept[section], received,
+                  hooks.log_section_bound);
+    if (hooks.command_traffic) hooks.command_traffic(received);
+}
+
 }  // namespace modemdiag

@@ -95,8 +95,7 @@ void modTest::OnDutComm() {
     Attempt([&] { MSComm0().InputInto(received); });
     run.DutBuffer.Append(received);
     ParseDutResponse();
-    run.sCmdLog[run.bSet.bWaiting ? 1 : 0] += received;
-    if (hooks.command_traffic) hooks.command_traffic(received);
+    LogDutText(received);
     ForgetUnusableText(run.DutBuffer, UsableFrom(run, run.DutBuffer.View()));
     received_room_[0] = std::move(received);
 }

@@ -20,6 +20,8 @@ void modTest::ClearRunState(std::string ping_address) {
           &run.sPingOutput, &run.sErrorCodes, &run.sCmdLog[0], &run.sCmdLog[1]}) {
         text->clear();
     }
+    run.iCmdLogNotKept = {};
+    run.iGprsLogNotKept = 0;
     // Room for a run's traffic from the start: growing by doubling costs a copy each time.
     for (std::string& log : run.sCmdLog) log.reserve(4096);
     run.iDcdPhase = 0;
