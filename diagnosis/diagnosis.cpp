@@ -32,28 +32,35 @@ std::optional<int> NumberAt(std::string_view text, std::size_t at) {
     return value;
 }
 
-// The value of every "PREFIX n" in the text, in order.
-std::vector<int> NumbersAfter(std::string_view text, std::string_view prefix) {
-    std::vector<int> values;
+// Hands the value of every "PREFIX n" in the text to `take`, in order.
+template <typename Take>
+void ForEachNumberAfter(std::string_view text, std::string_view prefix, Take&& take) {
     for (std::size_t at = text.find(prefix); at != std::string_view::npos;
          at = text.find(prefix, at + 1)) {
-        if (const auto value = NumberAt(text, at + prefix.size())) values.push_back(*value);
+        if (const auto value = NumberAt(text, at + prefix.size())) take(*value);
     }
-    return values;
 }
 
 // The quoted text after the last `prefix`, e.g. the operator of +COPS: 0,0,"ZolvNet".
-std::optional<std::string> LastQuotedAfter(std::string_view text, std::string_view prefix) {
+std::optional<std::string_view> LastQuotedAfter(std::string_view text, std::string_view prefix) {
     const std::size_t at = text.rfind(prefix);
     if (at == std::string_view::npos) return std::nullopt;
     const std::size_t open = text.find('"', at + prefix.size());
     if (open == std::string_view::npos) return std::nullopt;
     const std::size_t close = text.find('"', open + 1);
     if (close == std::string_view::npos) return std::nullopt;
-    return std::string(text.substr(open + 1, close - open - 1));
+    return text.substr(open + 1, close - open - 1);
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// What the modem said, as a cause repeats it: a line of a flood may be megabytes long, and only
+// its start says anything.
+std::string Clipped(std::string_view text) {
+    constexpr std::size_t kMost = 120;
+    if (text.size() <= kMost) return std::string(text);
+    return std::string(text.substr(0, kMost)) + "...";
+}
+
+std::string Quoted(std::string_view text) { return "\"" + Clipped(text) + "\""; }
 
 // "+CME ERROR: 10 (SIM not inserted)", from a numbered or a text report.
 std::optional<std::string> MeError(std::string_view answer) {
@@ -61,7 +68,7 @@ std::optional<std::string> MeError(std::string_view answer) {
     if (const auto number = LastErrorNumber(answer, "+CME ERROR: ", &text_form)) {
         return "+CME ERROR: " + std::to_string(*number) + " (" + CmeErrorText(*number) + ")";
     }
-    if (!text_form.empty()) return "+CME ERROR: " + text_form;
+    if (!text_form.empty()) return "+CME ERROR: " + Clipped(text_form);
     return std::nullopt;
 }
 
@@ -70,7 +77,7 @@ std::optional<std::string> MessageError(std::string_view answer) {
     if (const auto number = LastErrorNumber(answer, "+CMS ERROR: ", &text_form)) {
         return "+CMS ERROR: " + std::to_string(*number) + " (" + CmsErrorText(*number) + ")";
     }
-    if (!text_form.empty()) return "+CMS ERROR: " + text_form;
+    if (!text_form.empty()) return "+CMS ERROR: " + Clipped(text_form);
     return std::nullopt;
 }
 
@@ -81,8 +88,7 @@ std::string Dbm(int rssi) {
 }
 
 Diagnosis Identity(const RunRecord& record) {
-    const auto exchanges = SplitExchanges(record.dut_log);
-    const std::optional<std::string> answer = LastAnswerTo(exchanges, kIdentityCommand);
+    const std::optional<std::string_view> answer = LastAnswerTo(record.dut_log, kIdentityCommand);
     if (!answer || IsBlank(*answer)) {
         return {"0010",
                 "The modem answered the line-rate probe but sent nothing back to the identity "
@@ -97,10 +103,8 @@ Diagnosis Identity(const RunRecord& record) {
     }
     const bool ok = Has(*answer, "OK");
     if (ok && !Has(*answer, "Zolv")) {
-        const auto lines = Lines(*answer);
-        const std::string maker = lines.empty() ? std::string() : lines.front();
         return {"0010",
-                "The modem that answered names its maker " + Quoted(maker) +
+                "The modem that answered names its maker " + Quoted(FirstLine(*answer)) +
                     ", not Zolv: this tool tests the maker's own modems only.",
                 "Check that the port chosen leads to the Zolv modem, or connect a Zolv modem."};
     }
@@ -115,8 +119,7 @@ Diagnosis Identity(const RunRecord& record) {
 }
 
 Diagnosis Sim(const RunRecord& record) {
-    const std::optional<std::string> answer =
-        LastAnswerTo(SplitExchanges(record.dut_log), kSimCommand);
+    const std::optional<std::string_view> answer = LastAnswerTo(record.dut_log, kSimCommand);
     if (!answer || IsBlank(*answer)) {
         return {"0020", "The modem did not answer the SIM query within 5 seconds.",
                 "Power the modem off and on and test again; if it persists, the SIM holder may be "
@@ -149,10 +152,8 @@ Diagnosis Sim(const RunRecord& record) {
         return {"0020", "The SIM query was refused with " + *error + ".",
                 "Check the SIM card in a phone, then test again."};
     }
-    if (const auto lines = Lines(*answer);
-        !lines.empty() && lines.front().rfind("+CPIN: ", 0) == 0) {
-        return {"0020",
-                "The SIM card is not ready: the modem reports " + Quoted(lines.front()) + ".",
+    if (const std::string_view line = FirstLine(*answer); line.starts_with("+CPIN: ")) {
+        return {"0020", "The SIM card is not ready: the modem reports " + Quoted(line) + ".",
                 "Unlock the SIM card on a phone, then test again."};
     }
     if (Has(*answer, "ERROR")) {
@@ -168,15 +169,16 @@ Diagnosis Sim(const RunRecord& record) {
 
 Diagnosis Registration(const RunRecord& record) {
     const std::string_view log = record.dut_log;
-    const std::vector<int> states = NumbersAfter(log, "+CREG: 0,");
-    const std::optional<std::string> op = LastQuotedAfter(log, "+COPS: 0,0,");
+    std::optional<int> last_state;
+    ForEachNumberAfter(log, "+CREG: 0,", [&](int value) { last_state = value; });
+    const std::optional<std::string_view> op = LastQuotedAfter(log, "+COPS: 0,0,");
     const std::string seen =
         op ? " The operator seen was " + Quoted(*op) + "." : " No operator name was seen.";
-    if (states.empty()) {
+    if (!last_state) {
         return {"0031", "The modem never reported its registration state within 30 seconds." + seen,
                 "Power the modem off and on and test again; check the antenna."};
     }
-    const int state = states.back();
+    const int state = *last_state;
     struct StateText {
         int state;
         const char* meaning;
@@ -210,13 +212,13 @@ Diagnosis Registration(const RunRecord& record) {
 }
 
 Diagnosis Signal(const RunRecord& record) {
-    const std::vector<int> values = NumbersAfter(record.dut_log, "+CSQ: ");
+    bool reported = false;
     std::optional<int> best;
-    for (int value : values) {
-        if (value == 99) continue;
-        best = std::max(best.value_or(value), value);
-    }
-    if (values.empty()) {
+    ForEachNumberAfter(record.dut_log, "+CSQ: ", [&](int value) {
+        reported = true;
+        if (value != 99) best = std::max(best.value_or(value), value);
+    });
+    if (!reported) {
         return {"0032", "The modem never reported its signal strength within 10 seconds.",
                 "Power the modem off and on and test again."};
     }
@@ -232,7 +234,7 @@ Diagnosis Signal(const RunRecord& record) {
 }
 
 // The SIM's own number, when the modem reported it (+CNUM: "name","number",type).
-std::optional<std::string> OwnNumber(const RunRecord& record) {
+std::optional<std::string_view> OwnNumber(const RunRecord& record) {
     for (const std::string* log : {&record.settings_log, &record.dut_log}) {
         const std::size_t at = log->rfind("+CNUM: ");
         if (at == std::string::npos) continue;
@@ -242,7 +244,7 @@ std::optional<std::string> OwnNumber(const RunRecord& record) {
         const std::size_t close = open == std::string::npos ? open : log->find('"', open + 1);
         const std::size_t line_end = log->find_first_of("\r\n", at);
         if (close == std::string::npos || close > line_end) continue;
-        return log->substr(open + 1, close - open - 1);
+        return std::string_view(*log).substr(open + 1, close - open - 1);
     }
     return std::nullopt;
 }
@@ -256,9 +258,9 @@ Diagnosis Message(const RunRecord& record) {
         }
         return {"0040", "The modem refused the message with " + *error + ".", action};
     }
-    const auto exchanges = SplitExchanges(log);
-    const bool sent_command = std::any_of(exchanges.begin(), exchanges.end(), [](const auto& e) {
-        return e.command.rfind("AT+CMGS=", 0) == 0;
+    bool sent_command = false;
+    ForEachExchange(log, [&](const Exchange& exchange) {
+        sent_command = sent_command || exchange.command.starts_with("AT+CMGS=");
     });
     if (!sent_command) {
         return {"0040",
@@ -291,7 +293,7 @@ Diagnosis Message(const RunRecord& record) {
 Diagnosis CallAnswer(const RunRecord& record) {
     const std::string_view log = record.dut_log;
     const std::size_t ring = log.rfind("RING");
-    const std::string after = ring == std::string_view::npos ? "" : std::string(log.substr(ring));
+    const std::string_view after = ring == std::string_view::npos ? "" : log.substr(ring);
     for (const char* word : {"NO CARRIER", "BUSY", "NO ANSWER", "ERROR"}) {
         if (Has(after, word)) {
             return {"0053",
@@ -310,37 +312,45 @@ Diagnosis CallAnswer(const RunRecord& record) {
 
 Diagnosis Dialup(const RunRecord& record) {
     std::string cause = "The dial-up connection did not come up.";
-    const auto lines = Lines(record.gprs_log);
-    if (lines.empty()) {
+    if (const std::string_view last = LastLine(record.gprs_log); last.empty()) {
         cause += " The dial-up command printed nothing.";
     } else {
-        cause += " Its last words were " + Quoted(lines.back()) + ".";
+        cause += " Its last words were " + Quoted(last) + ".";
     }
-    for (const Exchange& exchange : SplitExchanges(record.dut_log)) {
-        if (exchange.command.rfind("AT+CGDCONT=", 0) != 0) continue;
+    // Each attach refused is named, up to a few: a modem that echoes the command in a loop would
+    // otherwise make the cause as long as its log.
+    constexpr int kAttachesNamed = 3;
+    int named = 0;
+    ForEachExchange(record.dut_log, [&](const Exchange& exchange) {
+        if (named == kAttachesNamed || !exchange.command.starts_with("AT+CGDCONT=")) return;
         if (const auto error = MeError(exchange.answer)) {
             cause += " The modem refused the packet-data attach with " + *error + ".";
+            ++named;
         } else if (Has(exchange.answer, "ERROR")) {
             cause += " The modem refused the packet-data attach (ERROR).";
+            ++named;
         }
-    }
+    });
     return {"0061", cause,
             "Check the APN, the dial-up entry and that the SIM card has packet-data service."};
 }
 
 // The line of a ping's output that sums it up.
-std::string PingSummary(std::string_view output) {
-    for (const std::string& line : Lines(output)) {
+std::string_view PingSummary(std::string_view output) {
+    for (std::string_view rest = output; !rest.empty();) {
+        const std::string_view line = FirstLine(rest);
+        if (line.empty()) break;
         for (const char* phrase : {"packet loss", "Lost =", "unknown host", "not known",
                                    "could not find", "Temporary failure", "No ping: "}) {
             if (Has(line, phrase)) return line;
         }
+        rest.remove_prefix(static_cast<std::size_t>(line.data() + line.size() - rest.data()));
     }
     return {};
 }
 
 Diagnosis Ping(const RunRecord& record) {
-    const std::string summary = PingSummary(record.gprs_log);
+    const std::string_view summary = PingSummary(record.gprs_log);
     const std::string said = summary.empty() ? "" : " Ping reported " + Quoted(summary) + ".";
     return {"0062",
             "The connection came up, but no ping got a reply, neither from " +
@@ -358,18 +368,23 @@ Diagnosis PingAddress(const RunRecord& record) {
 }
 
 Diagnosis Settings(const RunRecord& record) {
-    const auto exchanges = SplitExchanges(record.settings_log);
-    std::vector<std::string> refused;
-    for (const Exchange& exchange : exchanges) {
-        if (!exchange.echo.empty() && Has(exchange.answer, "ERROR")) {
-            if (std::find(refused.begin(), refused.end(), exchange.command) == refused.end()) {
-                refused.push_back(exchange.command);
-            }
+    // The queries refused are named up to a few, each once: a modem that echoes lines in a loop
+    // would otherwise make the cause as long as its log.
+    constexpr std::size_t kRefusedNamed = 10;
+    std::vector<std::string_view> refused;
+    bool more_refused = false;
+    ForEachExchange(record.settings_log, [&](const Exchange& exchange) {
+        if (exchange.echo.empty() || !Has(exchange.answer, "ERROR")) return;
+        if (std::find(refused.begin(), refused.end(), exchange.command) != refused.end()) return;
+        if (refused.size() == kRefusedNamed) {
+            more_refused = true;
+        } else {
+            refused.push_back(exchange.command);
         }
-    }
+    });
     std::string cause;
     std::string action = "Check the modem's settings and test again.";
-    const std::optional<std::string> clip = LastAnswerTo(exchanges, "AT+CLIP?");
+    const std::optional<std::string_view> clip = LastAnswerTo(record.settings_log, "AT+CLIP?");
     if (!clip || IsBlank(*clip)) {
         cause = "The modem did not answer the caller-number query (AT+CLIP?) within 30 seconds.";
     } else if (Has(*clip, "+CLIP: 0,0")) {
@@ -384,9 +399,9 @@ Diagnosis Settings(const RunRecord& record) {
     if (!refused.empty()) {
         cause += " These settings queries got ERROR:";
         for (std::size_t i = 0; i < refused.size(); ++i) {
-            cause += (i == 0 ? " " : ", ") + refused[i];
+            cause += (i == 0 ? " " : ", ") + Clipped(refused[i]);
         }
-        cause += ".";
+        cause += more_refused ? " and others." : ".";
     }
     return {"0070", cause, action};
 }
