@@ -6,6 +6,7 @@
 
 #include "diagnosis/error_tables.h"
 #include "diagnosis/exchanges.h"
+#include "engine/bounded_log.h"
 #include "engine/mod_test.h"
 #include "engine/operator_text.h"
 
@@ -489,6 +490,24 @@ namespace {
 
 bool IsDataCallCode(std::string_view code) { return code >= "0051" && code <= "0056"; }
 
+// The part of the log a code's diagnosis reads.
+std::string_view LogOfCode(std::string_view code, const RunRecord& record) {
+    if (code == "0070") return record.settings_log;
+    if (code >= "0061" && code <= "0063") return record.gprs_log;
+    return record.dut_log;
+}
+
+// A log cut by a flood lacks what came after the cut: a diagnosis drawn from what is not there
+// may be wrong, and says so.
+Diagnosis WithCutLog(Diagnosis diagnosis, std::string_view log) {
+    if (const auto not_kept = NotKeptAtEnd(log)) {
+        diagnosis.cause += " The log of this step was cut short by a flood (" +
+                           std::to_string(*not_kept) +
+                           " bytes left out): what came after the cut is not known.";
+    }
+    return diagnosis;
+}
+
 // What the modem said before its device went away explains nothing after it.
 Diagnosis PortGone(std::string_view code, std::string_view whose, std::string_view port) {
     return {std::string(code),
@@ -511,7 +530,7 @@ std::vector<Diagnosis> Diagnose(const RunRecord& record) {
         } else if (record.cd_lost && i >= record.cd_lost->codes_before && IsDataCallCode(code)) {
             diagnoses.push_back(PortGone(code, "second modem", record.cd_lost->port));
         } else {
-            diagnoses.push_back(DiagnoseCode(code, record));
+            diagnoses.push_back(WithCutLog(DiagnoseCode(code, record), LogOfCode(code, record)));
         }
     }
     return diagnoses;

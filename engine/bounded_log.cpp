@@ -1,10 +1,13 @@
 #include "engine/bounded_log.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace modemdiag {
 
 namespace {
+constexpr std::string_view kOpening = "\r\n[... ";
+constexpr std::string_view kClosing = " not kept]\r\n";
 // Room past the bound for what closes a section when the log is written: the line that counts
 // what was left out and the next section's header. A full log then never grows again.
 constexpr std::size_t kClosingRoom = 512;
@@ -25,11 +28,25 @@ void AppendBounded(std::string& log, std::uint64_t& not_kept, std::string_view t
 
 void AppendNotKeptLine(std::string& log, std::uint64_t not_kept, std::string_view source) {
     if (not_kept == 0) return;
-    log.append("\r\n[... ")
+    log.append(kOpening)
         .append(std::to_string(not_kept))
         .append(" more bytes ")
         .append(source)
-        .append(" not kept]\r\n");
+        .append(kClosing);
+}
+
+std::optional<std::uint64_t> NotKeptAtEnd(std::string_view log) {
+    if (!log.ends_with(kClosing)) return std::nullopt;
+    const std::size_t opening = log.rfind(kOpening);
+    if (opening == std::string_view::npos) return std::nullopt;
+    const std::string_view line = log.substr(opening + kOpening.size());
+    std::uint64_t count = 0;
+    const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), count);
+    if (ec != std::errc{} ||
+        !std::string_view(end, line.data() + line.size()).starts_with(" more bytes ")) {
+        return std::nullopt;
+    }
+    return count;
 }
 
 }  // namespace modemdiag

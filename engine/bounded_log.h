@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,8 @@ void AppendBounded(std::string& log, std::uint64_t& not_kept, std::string_view t
 // from the modem not kept]", with `source` after "bytes". Nothing when nothing was left out.
 void AppendNotKeptLine(std::string& log, std::uint64_t not_kept,
                        std::string_view source = "from the modem");
+
+// The count of the line AppendNotKeptLine ended `log` with; nothing for a log that ends otherwise.
+std::optional<std::uint64_t> NotKeptAtEnd(std::string_view log);
 
 }  // namespace modemdiag
