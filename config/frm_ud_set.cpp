@@ -13,6 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The most the traffic box shows: a window's worth of answers. A flooding modem's text past it
+// is left out and one line says so; the box is emptied each time the window opens.
+constexpr std::size_t kCommDataBound = 64 * 1024;
+
 // The new list is written beside the file and then put in its place in one step: a write that
 // fails half-way (a full disk) leaves the operator's file as it was.
 void ReplaceFile(clsFileControl& files, const std::string& path, const std::string& box_text) {
@@ -62,6 +66,7 @@ void frmUDSet::Activate(modTest& engine) {
     // Emptied even when the file cannot be read: the box shows only what comes from now on.
     txtCommData.Text.clear();
     txtCommData_SelStart = 0;
+    comm_data_left_out = 0;
     const std::string& path = engine.run.sUserCmdFile;
     if (!UserCommandFileExists(path)) return;  // txtUDSet keeps what it holds
     try {
@@ -95,7 +100,11 @@ void frmUDSet::btnConfigMdm_Click(modTest& engine) {
 }
 
 void frmUDSet::AppendCommData(std::string_view text) {
-    txtCommData.Text += text;
+    const bool was_full = comm_data_left_out > 0;
+    AppendBounded(txtCommData.Text, comm_data_left_out, text, kCommDataBound);
+    if (!was_full && comm_data_left_out > 0) {
+        txtCommData.Text += "\r\n[... more from the modem not shown]\r\n";
+    }
     txtCommData_SelStart = txtCommData.Text.size();
 }
 
@@ -106,6 +115,7 @@ void frmUDSet::Unload(modTest& engine) {
     kept_text.clear();
     txtCommData.Text.clear();
     txtCommData_SelStart = 0;
+    comm_data_left_out = 0;
 }
 
 void AttachUDSet(modTest& engine, frmUDSet& form) {

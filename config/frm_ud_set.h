@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@ struct frmUDSet {
     TextBox txtUDSet{.ToolTipText = std::string(kUDSetTip)};
     TextBox txtCommData{.Locked = true};
     std::size_t txtCommData_SelStart = 0;  // the caret, always after the last character
+    std::uint64_t comm_data_left_out = 0;  // bytes from the DUT past the box's bound, not shown
     std::string kept_text;                 // the list as last loaded or saved
 
     // Each time the window opens: the stored list into txtUDSet, an empty txtCommData. The

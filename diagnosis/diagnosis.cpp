@@ -7,6 +7,7 @@
 #include "diagnosis/exchanges.h"
 #include "diagnosis/network_replies.h"
 #include "diagnosis/network_steps.h"
+#include "engine/bounded_log.h"
 #include "engine/mod_test.h"
 #include "engine/operator_text.h"
 
@@ -25,7 +26,15 @@ bool IsBlank(std::string_view text) {
     return text.find_first_not_of(" \r\n") == std::string_view::npos;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// What the modem said, as a cause repeats it: a line of a flood may be megabytes long, and only
+// its start says anything.
+std::string Clipped(std::string_view text) {
+    constexpr std::size_t kMost = 120;
+    if (text.size() <= kMost) return std::string(text);
+    return std::string(text.substr(0, kMost)) + "...";
+}
+
+std::string Quoted(std::string_view text) { return "\"" + Clipped(text) + "\""; }
 
 // "+CME ERROR: 10 (SIM not inserted)", from a numbered or a text report.
 std::optional<std::string> MeError(std::string_view answer) {
@@ -33,7 +42,7 @@ std::optional<std::string> MeError(std::string_view answer) {
     if (const auto number = LastErrorNumber(answer, "+CME ERROR: ", &text_form)) {
         return "+CME ERROR: " + std::to_string(*number) + " (" + CmeErrorText(*number) + ")";
     }
-    if (!text_form.empty()) return "+CME ERROR: " + text_form;
+    if (!text_form.empty()) return "+CME ERROR: " + Clipped(text_form);
     return std::nullopt;
 }
 
@@ -42,13 +51,12 @@ std::optional<std::string> MessageError(std::string_view answer) {
     if (const auto number = LastErrorNumber(answer, "+CMS ERROR: ", &text_form)) {
         return "+CMS ERROR: " + std::to_string(*number) + " (" + CmsErrorText(*number) + ")";
     }
-    if (!text_form.empty()) return "+CMS ERROR: " + text_form;
+    if (!text_form.empty()) return "+CMS ERROR: " + Clipped(text_form);
     return std::nullopt;
 }
 
 Diagnosis Identity(const RunRecord& record) {
-    const auto exchanges = SplitExchanges(record.dut_log);
-    const std::optional<std::string> answer = LastAnswerTo(exchanges, kIdentityCommand);
+    const std::optional<std::string_view> answer = LastAnswerTo(record.dut_log, kIdentityCommand);
     if (!answer || IsBlank(*answer)) {
         return {"0010",
                 "The modem answered the line-rate probe but sent nothing back to the identity "
@@ -63,10 +71,8 @@ Diagnosis Identity(const RunRecord& record) {
     }
     const bool ok = Has(*answer, "OK");
     if (ok && !Has(*answer, "Zolv")) {
-        const auto lines = Lines(*answer);
-        const std::string maker = lines.empty() ? std::string() : lines.front();
         return {"0010",
-                "The modem that answered names its maker " + Quoted(maker) +
+                "The modem that answered names its maker " + Quoted(FirstLine(*answer)) +
                     ", not Zolv: this tool tests the maker's own modems only.",
                 "Check that the port chosen leads to the Zolv modem, or connect a Zolv modem."};
     }
@@ -81,8 +87,7 @@ Diagnosis Identity(const RunRecord& record) {
 }
 
 Diagnosis Sim(const RunRecord& record) {
-    const std::optional<std::string> answer =
-        LastAnswerTo(SplitExchanges(record.dut_log), kSimCommand);
+    const std::optional<std::string_view> answer = LastAnswerTo(record.dut_log, kSimCommand);
     if (!answer || IsBlank(*answer)) {
         return {"0020", "The modem did not answer the SIM query within 5 seconds.",
                 "Power the modem off and on and test again; if it persists, the SIM holder may be "
@@ -120,10 +125,8 @@ Diagnosis Sim(const RunRecord& record) {
         return {"0020", "The SIM query was refused with " + *error + ".",
                 "Check the SIM card in a phone, then test again."};
     }
-    if (const auto lines = Lines(*answer);
-        !lines.empty() && lines.front().rfind("+CPIN: ", 0) == 0) {
-        return {"0020",
-                "The SIM card is not ready: the modem reports " + Quoted(lines.front()) + ".",
+    if (const std::string_view line = FirstLine(*answer); line.starts_with("+CPIN: ")) {
+        return {"0020", "The SIM card is not ready: the modem reports " + Quoted(line) + ".",
                 "Unlock the SIM card on a phone, then test again."};
     }
     if (Has(*answer, "ERROR")) {
@@ -138,7 +141,7 @@ Diagnosis Sim(const RunRecord& record) {
 }
 
 // The SIM's own number, when the modem reported it (+CNUM: "name","number",type).
-std::optional<std::string> OwnNumber(const RunRecord& record) {
+std::optional<std::string_view> OwnNumber(const RunRecord& record) {
     for (const std::string* log : {&record.settings_log, &record.dut_log}) {
         const std::size_t at = log->rfind("+CNUM: ");
         if (at == std::string::npos) continue;
@@ -148,7 +151,7 @@ std::optional<std::string> OwnNumber(const RunRecord& record) {
         const std::size_t close = open == std::string::npos ? open : log->find('"', open + 1);
         const std::size_t line_end = log->find_first_of("\r\n", at);
         if (close == std::string::npos || close > line_end) continue;
-        return log->substr(open + 1, close - open - 1);
+        return std::string_view(*log).substr(open + 1, close - open - 1);
     }
     return std::nullopt;
 }
@@ -236,7 +239,7 @@ Diagnosis Message(const RunRecord& record) {
 Diagnosis CallAnswer(const RunRecord& record) {
     const std::string_view log = record.dut_log;
     const std::size_t ring = log.rfind("RING");
-    const std::string after = ring == std::string_view::npos ? "" : std::string(log.substr(ring));
+    const std::string_view after = ring == std::string_view::npos ? "" : log.substr(ring);
     for (const char* word : {"NO CARRIER", "BUSY", "NO ANSWER", "ERROR"}) {
         if (Has(after, word)) {
             return {"0053",
@@ -255,37 +258,45 @@ Diagnosis CallAnswer(const RunRecord& record) {
 
 Diagnosis Dialup(const RunRecord& record) {
     std::string cause = "The dial-up connection did not come up.";
-    const auto lines = Lines(record.gprs_log);
-    if (lines.empty()) {
+    if (const std::string_view last = LastLine(record.gprs_log); last.empty()) {
         cause += " The dial-up command printed nothing.";
     } else {
-        cause += " Its last words were " + Quoted(lines.back()) + ".";
+        cause += " Its last words were " + Quoted(last) + ".";
     }
-    for (const Exchange& exchange : SplitExchanges(record.dut_log)) {
-        if (exchange.command.rfind("AT+CGDCONT=", 0) != 0) continue;
+    // Each attach refused is named, up to a few: a modem that echoes the command in a loop would
+    // otherwise make the cause as long as its log.
+    constexpr int kAttachesNamed = 3;
+    int named = 0;
+    ForEachExchange(record.dut_log, [&](const Exchange& exchange) {
+        if (named == kAttachesNamed || !exchange.command.starts_with("AT+CGDCONT=")) return;
         if (const auto error = MeError(exchange.answer)) {
             cause += " The modem refused the packet-data attach with " + *error + ".";
+            ++named;
         } else if (Has(exchange.answer, "ERROR")) {
             cause += " The modem refused the packet-data attach (ERROR).";
+            ++named;
         }
-    }
+    });
     return {"0061", cause,
             "Check the APN, the dial-up entry and that the SIM card has packet-data service."};
 }
 
 // The line of a ping's output that sums it up.
-std::string PingSummary(std::string_view output) {
-    for (const std::string& line : Lines(output)) {
+std::string_view PingSummary(std::string_view output) {
+    for (std::string_view rest = output; !rest.empty();) {
+        const std::string_view line = FirstLine(rest);
+        if (line.empty()) break;
         for (const char* phrase : {"packet loss", "Lost =", "unknown host", "not known",
                                    "could not find", "Temporary failure", "No ping: "}) {
             if (Has(line, phrase)) return line;
         }
+        rest.remove_prefix(static_cast<std::size_t>(line.data() + line.size() - rest.data()));
     }
     return {};
 }
 
 Diagnosis Ping(const RunRecord& record) {
-    const std::string summary = PingSummary(record.gprs_log);
+    const std::string_view summary = PingSummary(record.gprs_log);
     const std::string said = summary.empty() ? "" : " Ping reported " + Quoted(summary) + ".";
     return {"0062",
             "The connection came up, but no ping got a reply, neither from " +
@@ -303,18 +314,23 @@ Diagnosis PingAddress(const RunRecord& record) {
 }
 
 Diagnosis Settings(const RunRecord& record) {
-    const auto exchanges = SplitExchanges(record.settings_log);
-    std::vector<std::string> refused;
-    for (const Exchange& exchange : exchanges) {
-        if (!exchange.echo.empty() && Has(exchange.answer, "ERROR")) {
-            if (std::find(refused.begin(), refused.end(), exchange.command) == refused.end()) {
-                refused.push_back(exchange.command);
-            }
+    // The queries refused are named up to a few, each once: a modem that echoes lines in a loop
+    // would otherwise make the cause as long as its log.
+    constexpr std::size_t kRefusedNamed = 10;
+    std::vector<std::string_view> refused;
+    bool more_refused = false;
+    ForEachExchange(record.settings_log, [&](const Exchange& exchange) {
+        if (exchange.echo.empty() || !Has(exchange.answer, "ERROR")) return;
+        if (std::find(refused.begin(), refused.end(), exchange.command) != refused.end()) return;
+        if (refused.size() == kRefusedNamed) {
+            more_refused = true;
+        } else {
+            refused.push_back(exchange.command);
         }
-    }
+    });
     std::string cause;
     std::string action = "Check the modem's settings and test again.";
-    const std::optional<std::string> clip = LastAnswerTo(exchanges, "AT+CLIP?");
+    const std::optional<std::string_view> clip = LastAnswerTo(record.settings_log, "AT+CLIP?");
     if (!clip || IsBlank(*clip)) {
         cause = "The modem did not answer the caller-number query (AT+CLIP?) within 30 seconds.";
     } else if (Has(*clip, "+CLIP: 0,0")) {
@@ -329,9 +345,9 @@ Diagnosis Settings(const RunRecord& record) {
     if (!refused.empty()) {
         cause += " These settings queries got ERROR:";
         for (std::size_t i = 0; i < refused.size(); ++i) {
-            cause += (i == 0 ? " " : ", ") + refused[i];
+            cause += (i == 0 ? " " : ", ") + Clipped(refused[i]);
         }
-        cause += ".";
+        cause += more_refused ? " and others." : ".";
     }
     return {"0070", cause, action};
 }
@@ -421,6 +437,24 @@ namespace {
 
 bool IsDataCallCode(std::string_view code) { return code >= "0051" && code <= "0056"; }
 
+// The part of the log a code's diagnosis reads.
+std::string_view LogOfCode(std::string_view code, const RunRecord& record) {
+    if (code == "0070") return record.settings_log;
+    if (code >= "0061" && code <= "0063") return record.gprs_log;
+    return record.dut_log;
+}
+
+// A log cut by a flood lacks what came after the cut: a diagnosis drawn from what is not there
+// may be wrong, and says so.
+Diagnosis WithCutLog(Diagnosis diagnosis, std::string_view log) {
+    if (const auto not_kept = NotKeptAtEnd(log)) {
+        diagnosis.cause += " The log of this step was cut short by a flood (" +
+                           std::to_string(*not_kept) +
+                           " bytes left out): what came after the cut is not known.";
+    }
+    return diagnosis;
+}
+
 // What the modem said before its device went away explains nothing after it.
 Diagnosis PortGone(std::string_view code, std::string_view whose, std::string_view port) {
     return {std::string(code),
@@ -443,7 +477,7 @@ std::vector<Diagnosis> Diagnose(const RunRecord& record) {
         } else if (record.cd_lost && i >= record.cd_lost->codes_before && IsDataCallCode(code)) {
             diagnoses.push_back(PortGone(code, "second modem", record.cd_lost->port));
         } else {
-            diagnoses.push_back(DiagnoseCode(code, record));
+            diagnoses.push_back(WithCutLog(DiagnoseCode(code, record), LogOfCode(code, record)));
         }
     }
     return diagnoses;

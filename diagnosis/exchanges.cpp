@@ -26,36 +26,46 @@ std::size_t EchoLength(std::string_view text, std::size_t at, std::size_t end) {
 
 }  // namespace
 
-std::vector<Exchange> SplitExchanges(std::string_view received) {
-    std::vector<Exchange> exchanges;
+void ForEachExchange(std::string_view received,
+                     const std::function<void(const Exchange& exchange)>& visit) {
+    constexpr auto kNone = std::string_view::npos;
+    Exchange current;  // the exchange being gathered; its answer runs from `answer_from`
+    std::size_t answer_from = 0;
     std::size_t at = 0;
     // Found once per line, so that a long line of "AT"s costs no more than a short one.
     std::size_t line_end = received.find_first_of("\r\n");
-    while (at < received.size()) {
-        if (line_end != std::string_view::npos && line_end < at) {
-            line_end = received.find_first_of("\r\n", at);
+    for (;;) {
+        const std::size_t start = received.find_first_of("Aa", at);
+        if (start == kNone) break;
+        if (line_end != kNone && line_end < start) {
+            line_end = received.find_first_of("\r\n", start);
         }
-        const std::size_t echo_length = EchoLength(received, at, line_end);
-        if (echo_length > 0) {
-            exchanges.push_back({std::string(received.substr(at, echo_length - 1)),
-                                 std::string(received.substr(at, echo_length)),
-                                 {}});
-            at += echo_length;
+        const std::size_t echo_length = EchoLength(received, start, line_end);
+        if (echo_length == 0) {
+            at = start + 1;
             continue;
         }
-        if (exchanges.empty()) exchanges.push_back({});
-        exchanges.back().answer += received[at];
-        ++at;
+        // The exchange before this echo ends here; before the first echo, only bytes make one.
+        if (!current.echo.empty() || start > 0) {
+            current.answer = received.substr(answer_from, start - answer_from);
+            visit(current);
+        }
+        current.command = received.substr(start, echo_length - 1);
+        current.echo = received.substr(start, echo_length);
+        at = answer_from = start + echo_length;
     }
-    return exchanges;
+    if (!current.echo.empty() || !received.empty()) {
+        current.answer = received.substr(answer_from);
+        visit(current);
+    }
 }
 
-std::optional<std::string> LastAnswerTo(const std::vector<Exchange>& exchanges,
-                                        std::string_view command) {
-    for (auto it = exchanges.rbegin(); it != exchanges.rend(); ++it) {
-        if (!it->echo.empty() && it->command == command) return it->answer;
-    }
-    return std::nullopt;
+std::optional<std::string_view> LastAnswerTo(std::string_view received, std::string_view command) {
+    std::optional<std::string_view> answer;
+    ForEachExchange(received, [&](const Exchange& exchange) {
+        if (!exchange.echo.empty() && exchange.command == command) answer = exchange.answer;
+    });
+    return answer;
 }
 
 std::vector<std::string> Lines(std::string_view text) {
@@ -68,6 +78,20 @@ std::vector<std::string> Lines(std::string_view text) {
         at = stop + 1;
     }
     return lines;
+}
+
+std::string_view FirstLine(std::string_view text) {
+    const std::size_t from = text.find_first_not_of("\r\n");
+    if (from == std::string_view::npos) return {};
+    return text.substr(from, text.find_first_of("\r\n", from) - from);
+}
+
+std::string_view LastLine(std::string_view text) {
+    const std::size_t last = text.find_last_not_of("\r\n");
+    if (last == std::string_view::npos) return {};
+    const std::size_t before = text.find_last_of("\r\n", last);
+    const std::size_t from = before == std::string_view::npos ? 0 : before + 1;
+    return text.substr(from, last + 1 - from);
 }
 
 std::optional<int> LastErrorNumber(std::string_view text, std::string_view prefix,

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "config/frm_ntf.h"
+#include "engine/bounded_log.h"
 #include "engine/clock.h"
 #include "engine/component_error.h"
 #include "engine/event_loop.h"
@@ -45,6 +46,8 @@ struct EngineHooks {
     std::function<void(const std::string& path, const std::string& report)> show_result;
     std::function<void(std::string_view text)> command_traffic;  // frmUDSet.txtCommData
     std::string default_ping_host = "www.zolv.com";
+    // The most each section of the run's log keeps of what came in (lowered for tests).
+    std::size_t log_section_bound = kLogSectionBound;
     GprsCommands gprs_commands;  // the program fills it with GprsCommandsFromEnvironment
     // The machine's ports: rescanned by Refresh, judged without opening; null where the port
     // lists probe through the component alone.

@@ -127,7 +127,8 @@ modTest::UnfiledDutText::~UnfiledDutText() {
 void modTest::FileDutText(std::size_t section) {
     const std::string* text = std::exchange(unfiled_dut_text_, nullptr);
     if (text == nullptr) return;
-    run.sCmdLog[section] += *text;
+    AppendBounded(run.sCmdLog[section], run.iCmdLogNotKept[section], *text,
+                  hooks.log_section_bound);
     if (hooks.command_traffic) hooks.command_traffic(*text);
 }
 

@@ -51,6 +51,9 @@ struct TestRun {
     std::string sReport;
     std::array<std::string, 2> sCmdLog;
     std::string sGprsLog;
+    // The bytes each log left out past its bound: counted, and named once when the log is written.
+    std::array<std::uint64_t, 2> iCmdLogNotKept{};
+    std::uint64_t iGprsLogNotKept = 0;
     std::string sPingOutput;
     // Each ping judged, in order, with how it ended: the log holds the outputs alone.
     std::vector<JudgedPing> judged_pings;

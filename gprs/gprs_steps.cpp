@@ -109,7 +109,9 @@ void modTest::GprsDialup() {
     }
     std::string output = dos.Outputs();
     std::erase(output, '\0');
-    run.sGprsLog = WithCrLf(output);
+    run.sGprsLog.clear();
+    run.iGprsLogNotKept = 0;
+    AppendBounded(run.sGprsLog, run.iGprsLogNotKept, WithCrLf(output), hooks.log_section_bound);
     // Ended by a stop request: the run is being cancelled, and a dial-up cut short says nothing
     // of the modem. No verdict; the cancel that follows writes the log.
     if (dos.LastEnd() == CommandEnd::kStopped) return;
@@ -180,7 +182,8 @@ void modTest::JudgePing() {
     // apart and the log never shows it.
     run.judged_pings.push_back({run.sPingAddr, RecordedExit(file_text)});
     run.sPingOutput = CrLfFileText(WithoutExitLine(file_text));
-    run.sGprsLog += "\r\n" + run.sPingOutput;
+    AppendBounded(run.sGprsLog, run.iGprsLogNotKept, "\r\n" + run.sPingOutput,
+                  hooks.log_section_bound);
 
     const std::string typed = TrimSpaces(form.txtPing.Text);
     const std::string& fallback = hooks.default_ping_host;

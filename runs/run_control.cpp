@@ -21,6 +21,8 @@ void modTest::ClearRunState(std::string ping_address) {
         text->clear();
     }
     run.judged_pings.clear();
+    run.iCmdLogNotKept = {};
+    run.iGprsLogNotKept = 0;
     // Room for a run's traffic from the start: growing by doubling costs a copy each time.
     for (std::string& log : run.sCmdLog) log.reserve(4096);
     run.iDcdPhase = 0;

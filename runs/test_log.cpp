@@ -81,6 +81,10 @@ void modTest::WriteTestLog() {
     ReplaceAll(report, ": ...", ": Not tested");
 
     AppendSectionHeader(report, "AT Commands Log");
+    // A section that reached its bound says, once, how much of what came in it left out.
+    AppendNotKeptLine(run.sCmdLog[0], run.iCmdLogNotKept[0]);
+    AppendNotKeptLine(run.sGprsLog, run.iGprsLogNotKept, "of command output");
+    AppendNotKeptLine(run.sCmdLog[1], run.iCmdLogNotKept[1]);
     AppendSectionHeader(run.sCmdLog[0].append("\r\n\r\n"), "GPRS Test Result");
     AppendSectionHeader(run.sGprsLog.append("\r\n\r\n"), "Modem Settings");
     AppendSectionHeader(run.sCmdLog[1].append("\r\n\r\n"), "Error code");
@@ -137,6 +141,9 @@ void modTest::WriteTestLog() {
         form.lblStatus.Caption = "Fail with error: " + listed;
     }
     if (hooks.show_result) hooks.show_result(shown_path, report);
+    // Written and shown, the report is not read again; a flooded run's report is as large as its
+    // logs, and the diagnosis that follows copies those.
+    std::string().swap(report);
 }
 
 }  // namespace modemdiag

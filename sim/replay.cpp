@@ -41,11 +41,12 @@ bool ReadReplayLog(std::string_view file_text, ReplayScript* script, std::string
     read.query_ended_on_clip = !sections.settings_log.empty() && !raised("0070");
 
     const std::string received = sections.at_log + sections.settings_log;
-    for (const diagnosis::Exchange& exchange : diagnosis::SplitExchanges(received)) {
+    diagnosis::ForEachExchange(received, [&](const diagnosis::Exchange& exchange) {
         // What came before the first echo (noise of the rate probes) answered nothing.
-        if (exchange.echo.empty()) continue;
-        read.exchanges.push_back({exchange.command, exchange.echo + exchange.answer});
-    }
+        if (exchange.echo.empty()) return;
+        read.exchanges.push_back(
+            {std::string(exchange.command), std::string(exchange.echo).append(exchange.answer)});
+    });
     if (read.exchanges.empty()) {
         read.echoed = false;
         // Without echoes the poll's form shows in its answers alone.

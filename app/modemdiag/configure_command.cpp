@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/modemdiag/console_dialogs.h"
@@ -21,6 +23,9 @@ void RequestStop(int) { stop_requested = true; }
 
 // How long the modem may take to answer "ATE1&W" at its new rate before we say it did not.
 constexpr auto kAnswerWait = std::chrono::seconds(2);
+// The most of the DUT's bytes printed, as the window's traffic box shows them: a flooding modem's
+// bytes past it are counted, and the count is printed at the end.
+constexpr std::uint64_t kShownMost = 64 * 1024;
 
 // The DUT's bytes for a terminal: line ends as newlines, other control bytes and line noise
 // as \xNN, so that nothing the modem sends can move the cursor or change the terminal.
@@ -70,11 +75,22 @@ int RunConfigureCommand(const std::vector<std::string>& args) {
                 device.empty() ? "-" : device.c_str(), engine.run.sUserCmdFile.c_str());
     std::fflush(stdout);
 
-    std::string answer;  // what the DUT sent after the reopen
     bool reopened = false;
+    bool answered = false;    // the DUT said OK after the reopen
+    std::string answer_tail;  // the last byte after the reopen: an OK may come in two pieces
+    std::uint64_t shown = 0;
+    std::uint64_t not_shown = 0;
     engine.hooks.command_traffic = [&](std::string_view text) {
-        if (reopened) answer += text;
-        std::fputs(Printable(text).c_str(), stdout);
+        if (reopened && !answered) {
+            answer_tail += text;
+            answered = answer_tail.find("OK") != std::string::npos;
+            answer_tail.erase(0, answer_tail.size() - 1);
+        }
+        const std::string_view part = text.substr(0, kShownMost - std::min(shown, kShownMost));
+        shown += part.size();
+        not_shown += text.size() - part.size();
+        if (part.empty()) return;
+        std::fputs(Printable(part).c_str(), stdout);
         std::fflush(stdout);
     };
     const auto reopen = engine.form.tmrOpenPort.OnTick;
@@ -104,8 +120,8 @@ int RunConfigureCommand(const std::vector<std::string>& args) {
             if (answer_due == std::chrono::steady_clock::time_point::max()) {
                 answer_due = now + kAnswerWait;
             }
-            if (answer.find("OK") == std::string::npos && now < answer_due) return;
-            if (answer.find("OK") == std::string::npos) {
+            if (!answered && now < answer_due) return;
+            if (!answered) {
                 std::fputs("\nmodemdiag configure: no answer at the new rate\n", stderr);
             }
             status = 0;
@@ -121,6 +137,10 @@ int RunConfigureCommand(const std::vector<std::string>& args) {
     QCoreApplication::exec();
     look.stop();
 
+    if (not_shown > 0) {
+        std::printf("\n[... %llu more bytes from the modem not shown]\n",
+                    static_cast<unsigned long long>(not_shown));
+    }
     if (status == 0) {
         std::printf("\nDUT link: %s at %s\n", port.c_str(), engine.MSComm0().Settings().c_str());
     }

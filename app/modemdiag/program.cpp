@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +32,17 @@ bool ReadFileBytes(const std::string& path, std::string* text) {
 std::string EnvOr(const char* name, const std::string& fallback = {}) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : fallback;
+}
+
+// The bound of each section of a run's log: lowered by a whole number of bytes, never raised, so
+// that a flood needs less time to reach it; the default for any other text.
+std::size_t LogSectionBound(const std::string& text) {
+    std::size_t bound = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), bound);
+    if (ec != std::errc{} || end != text.data() + text.size() || bound == 0) {
+        return kLogSectionBound;
+    }
+    return std::min(bound, kLogSectionBound);
 }
 
 }  // namespace
@@ -131,6 +143,7 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
     };
     engine_->hooks.default_ping_host =
         EnvOr("MODEMDIAG_DEFAULT_PING_HOST", engine_->hooks.default_ping_host);
+    engine_->hooks.log_section_bound = LogSectionBound(EnvOr("MODEMDIAG_LOG_SECTION_BOUND"));
     engine_->InitMainForm();
     engine_->FindSerialPorts();
     return true;

@@ -95,7 +95,8 @@ int RunTestCommand(const std::vector<std::string>& args) {
     engine.hooks.show_result = [&](const std::string& path, const std::string& report) {
         outcome.log_written = true;
         outcome.log_path = path;
-        outcome.report = report;
+        // Kept only to be printed: a flooded run's report is as large as its logs.
+        if (options.demo) outcome.report = report;
     };
     const std::string device = program.DeviceOf(form.cmbPort[0].Text());
     std::printf("DUT port: %s (%s)\n", form.cmbPort[0].Text().c_str(),

@@ -22,6 +22,15 @@ namespace {
 
 constexpr int kErrDeviceFailed = 8010;  // any other failure of the device, with the system's text
 
+// The most the port reads ahead of its receive handler. A USB modem delivers at the bus's speed
+// whatever the line rate: a flood past this waits in the device's own buffer until the handler
+// has taken what came before, instead of piling up in the program.
+constexpr qint64 kReadRoom = 16 * 1024;
+// The most the port holds of the program's writes that the device has not yet taken. Beyond it a
+// write fails: a device that takes nothing while the program answers it (the echo of "Testing")
+// must not grow the program's memory.
+constexpr qint64 kWriteRoom = 1024 * 1024;
+
 // "Port already open", and who has it where that can be seen.
 ComponentError InUse(const std::string& device) {
     std::optional<PortHolder> holder = LiveLock(device);
@@ -69,6 +78,7 @@ class QSerialPortLine : public SerialLine {
 public:
     QSerialPortLine()
         : port_(std::make_unique<QSerialPort>()), alive_(std::make_shared<bool>(true)) {
+        port_->setReadBufferSize(kReadRoom);
         QObject::connect(port_.get(), &QSerialPort::readyRead, port_.get(), [this] { Arrived(); });
         QObject::connect(port_.get(), &QSerialPort::errorOccurred, port_.get(),
                          [this](QSerialPort::SerialPortError error) { Failed(error); });
@@ -118,6 +128,9 @@ public:
         }
         if (done == bytes.size()) return;
         const auto rest = static_cast<qint64>(bytes.size() - done);
+        if (port_->bytesToWrite() + rest > kWriteRoom) {
+            throw ComponentError(kErrDeviceFailed, "The transmit buffer is full");
+        }
         if (port_->write(bytes.data() + done, rest) != rest) {
             throw ComponentError(kErrDeviceFailed, port_->errorString().toStdString());
         }

@@ -105,6 +105,12 @@ void PtyPort::Write(std::string_view bytes) {
     }
 }
 
+std::size_t PtyPort::Offer(std::string_view bytes) {
+    if (holders_ == 0) return bytes.size();
+    const ssize_t written = ::write(master_, bytes.data(), bytes.size());
+    return written > 0 ? static_cast<std::size_t>(written) : 0;
+}
+
 void PtyPort::SetReceiver(std::function<void(std::string)> on_receive) {
     on_receive_ = std::move(on_receive);
 }

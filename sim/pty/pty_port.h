@@ -21,6 +21,9 @@ public:
     PtyPort& operator=(const PtyPort&) = delete;
 
     void Write(std::string_view bytes) override;
+    // Writes what the terminal takes now, without waiting: the count taken, 0 when its buffer is
+    // full. While nobody holds the port the bytes are lost, all of them.
+    std::size_t Offer(std::string_view bytes);
     void SetReceiver(std::function<void(std::string)> on_receive) override;
     int ProgramRate() const override;
     void SetCarrier(bool) override {}  // a pseudo-terminal has no carrier line

@@ -141,5 +141,25 @@ TEST_F(UDSetFormTest, TheTrafficBoxShowsWhatTheDutSentWithTheCaretAtTheEnd) {
     EXPECT_EQ(ud.txtCommData_SelStart, 6u);
 }
 
+// A flooding modem fills the box to its 64 KiB and no further: one line says that more came, and
+// reopening the window empties the box for what comes next.
+TEST_F(UDSetFormTest, AFloodFillsTheTrafficBoxOnceAndNoFurther) {
+    IssueStep("bNone");
+    ud.Activate(*engine);
+    const std::string storm(4000, '\0');
+    std::string sent;
+    for (int i = 0; i < 40; ++i) {
+        ModemSends(storm);
+        sent += storm;
+    }
+    const std::string notice = "\r\n[... more from the modem not shown]\r\n";
+    EXPECT_EQ(ud.txtCommData.Text, sent.substr(0, 64 * 1024) + notice);
+    EXPECT_EQ(ud.txtCommData_SelStart, ud.txtCommData.Text.size());
+    ud.btnClose_Click(*engine);
+    ud.Activate(*engine);
+    ModemSends("\r\nOK\r\n");
+    EXPECT_EQ(ud.txtCommData.Text, "\r\nOK\r\n");
+}
+
 }  // namespace
 }  // namespace modemdiag

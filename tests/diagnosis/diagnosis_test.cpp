@@ -222,6 +222,49 @@ void PrintTo(const ScriptedCase& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Transcripts, ScriptedDiagnosisTest, testing::ValuesIn(kScriptedCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// What a flooding modem leaves in a log: a cause repeats only the start of a line, names only the
+// first refused queries, and says when the log it rests on was cut.
+struct FloodedRecordCase {
+    const char* name;
+    diagnosis::RunRecord record;
+    std::string cause_holds;
+};
+
+std::string RefusedQueries(int count) {
+    std::string log;
+    for (int i = 0; i < count; ++i) log += "AT+Q" + std::to_string(i) + "\r\r\nERROR\r\n";
+    return log + "AT+CLIP?\r";
+}
+
+const FloodedRecordCase kFloodedRecordCases[] = {
+    {"SimLineOfAMegabyte",
+     {.dut_log = kProbe + "AT+CPIN?\r\r\n+CPIN: " + std::string(1 << 20, 'X') + "\r\n\r\nOK\r\n",
+      .error_codes = "0020\r\n"},
+     "\"+CPIN: " + std::string(113, 'X') + "...\""},
+    {"ThousandsOfQueriesRefused",
+     {.settings_log = RefusedQueries(5000), .error_codes = "0070\r\n"},
+     "AT+Q8, AT+Q9 and others."},
+    {"RegistrationLogCutByAFlood",
+     {.dut_log =
+          "AT+COPS=0,0\r\r\n+CREG: 2\r\n\r\n[... 4321 more bytes from the modem not kept]\r\n",
+      .error_codes = "0031\r\n"},
+     "cut short by a flood (4321 bytes left out)"},
+};
+
+class FloodedRecordTest : public testing::TestWithParam<FloodedRecordCase> {};
+
+TEST_P(FloodedRecordTest, TheCauseStaysShortAndSaysWhatItCan) {
+    const FloodedRecordCase& c = GetParam();
+    const auto diagnoses = diagnosis::Diagnose(c.record);
+    ASSERT_EQ(diagnoses.size(), 1u);
+    EXPECT_NE(diagnoses[0].cause.find(c.cause_holds), std::string::npos) << diagnoses[0].cause;
+    EXPECT_LT(diagnoses[0].cause.size(), 600u);
+}
+
+void PrintTo(const FloodedRecordCase& row, std::ostream* os) { *os << row.name; }
+INSTANTIATE_TEST_SUITE_P(Floods, FloodedRecordTest, testing::ValuesIn(kFloodedRecordCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST(DiagnosisTest, OneDiagnosisPerCodeInTheOrderRaised) {
     const diagnosis::RunRecord record{.error_codes = "0040\r\n0052\r\n0070\r\n"};
     const auto diagnoses = diagnosis::Diagnose(record);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "diagnosis/exchanges.h"
 
 namespace modemdiag::diagnosis {
@@ -40,7 +42,8 @@ TEST(ExchangesTest, CutsAtEachEchoAndGivesTheStreamBack) {
     const std::string stream =
         "\x7f\x13noise\r\nAT\r\r\nOK\r\nAT+CSQ\r\r\n+CSQ: 17,99\r\n\r\nOK\r\n"
         "ATI\r\r\nATX-looking answer line\r\n\r\nOK\r\nAT+CLIP?\r";
-    const auto exchanges = SplitExchanges(stream);
+    std::vector<Exchange> exchanges;
+    ForEachExchange(stream, [&](const Exchange& exchange) { exchanges.push_back(exchange); });
     ASSERT_EQ(exchanges.size(), 5u);
     EXPECT_EQ(exchanges[0].command, "");
     EXPECT_EQ(exchanges[1].command, "AT");
@@ -50,10 +53,10 @@ TEST(ExchangesTest, CutsAtEachEchoAndGivesTheStreamBack) {
     EXPECT_EQ(exchanges[4].command, "AT+CLIP?");  // echoed, never answered
     EXPECT_EQ(exchanges[4].answer, "");
     std::string joined;
-    for (const Exchange& e : exchanges) joined += e.echo + e.answer;
+    for (const Exchange& e : exchanges) joined.append(e.echo).append(e.answer);
     EXPECT_EQ(joined, stream);
-    EXPECT_EQ(LastAnswerTo(exchanges, "AT+CSQ"), "\r\n+CSQ: 17,99\r\n\r\nOK\r\n");
-    EXPECT_FALSE(LastAnswerTo(exchanges, "AT+CPIN?").has_value());
+    EXPECT_EQ(LastAnswerTo(stream, "AT+CSQ"), "\r\n+CSQ: 17,99\r\n\r\nOK\r\n");
+    EXPECT_FALSE(LastAnswerTo(stream, "AT+CPIN?").has_value());
 }
 
 TEST(ExchangesTest, ReadsNumberedAndWordedErrorReports) {

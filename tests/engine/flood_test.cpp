@@ -1,9 +1,13 @@
-// Floods and long listings: the receive buffers stay bounded while the command log keeps every
-// byte, and the awaited reply that ends the flood is still recognised.
+// Floods and long listings: the receive buffers stay bounded, the awaited reply that ends the
+// flood is still recognised, and each section of the log keeps every byte up to its bound and
+// then counts, to the byte, what it left out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
+#include "diagnosis/diagnosis.h"
+#include "diagnosis/log_sections.h"
 #include "tests/support/engine_fixture.h"
 
 namespace modemdiag {
@@ -91,6 +95,75 @@ TEST_F(FloodTest, CdBufferStaysBounded) {
     CdSends("\r\nOK\r\n");
     EXPECT_TRUE(run().bBR1.bPassed);
 }
+
+// A flood around the bound of a section: the step waits for its time-out under it, and the log
+// written then holds the section as described.
+struct SectionFloodCase {
+    const char* name;
+    const char* key;  // the step waiting while the modem floods
+    std::string unit;
+    std::int64_t past_bound;  // the bytes the section was sent, less the bound
+    std::string diagnosis::LogSections::*section;
+};
+const SectionFloodCase kSectionFloodCases[] = {
+    {"RegistrationStormFarPastTheBound", "bCSQ", "\r\n+CREG: 2\r\n\r\nRING\r\n", 3'000'017,
+     &diagnosis::LogSections::at_log},
+    {"RingsOneBytePastTheBound", "bCSQ", "\r\nRING\r\n", 1, &diagnosis::LogSections::at_log},
+    {"RingsUpToTheBound", "bCSQ", "\r\nRING\r\n", 0, &diagnosis::LogSections::at_log},
+    {"NulBytesInTheSettingsQueryPastTheBound", "bSet", std::string(7, '\0'), 65'537,
+     &diagnosis::LogSections::settings_log},
+    {"NulBytesInTheSettingsQueryBelowTheBound", "bSet", std::string(7, '\0'), -1,
+     &diagnosis::LogSections::settings_log},
+};
+
+class SectionFloodTest : public EngineTest, public testing::WithParamInterface<SectionFloodCase> {};
+
+TEST_P(SectionFloodTest, TheSectionKeepsItsFirstBytesAndCountsTheRest) {
+    const SectionFloodCase& c = GetParam();
+    form().btnTest.Caption = "Stop Test";
+    IssueStep(c.key);
+    const std::size_t bound = engine->hooks.log_section_bound;
+    ASSERT_EQ(bound, kLogSectionBound);
+    const auto length = static_cast<std::size_t>(static_cast<std::int64_t>(bound) + c.past_bound);
+    std::string pattern;
+    while (pattern.size() < 4096) pattern += c.unit;
+    std::string sent;
+    sent.reserve(length);
+    while (sent.size() < length) {
+        const std::string piece =
+            pattern.substr(0, std::min<std::size_t>(4096, length - sent.size()));
+        ModemSends(piece);
+        sent += piece;
+    }
+    Advance(Millis{31000});  // the step's time-out writes the log
+    ASSERT_TRUE(RunEnded());
+    ASSERT_EQ(home.LogFiles().size(), 1u);
+    diagnosis::LogSections sections;
+    std::string error;
+    ASSERT_TRUE(
+        diagnosis::ReadLogSections(home.Read("LogTst/" + home.LogFiles()[0]), &sections, &error))
+        << error;
+    const std::string& logged = sections.*c.section;
+    std::string expected = sent.substr(0, bound);
+    if (c.past_bound > 0) {
+        expected +=
+            "\r\n[... " + std::to_string(c.past_bound) + " more bytes from the modem not kept]\r\n";
+    }
+    EXPECT_EQ(logged.size(), expected.size());
+    EXPECT_TRUE(logged == expected) << logged.substr(std::min(logged.size(), bound - 64));
+    // The step's diagnosis says that what it rests on was cut.
+    const std::vector<diagnosis::Diagnosis> diagnoses =
+        diagnosis::Diagnose(diagnosis::RecordOf(*engine));
+    ASSERT_EQ(diagnoses.size(), 1u);
+    EXPECT_EQ(diagnoses[0].cause.find("cut short by a flood (" + std::to_string(c.past_bound) +
+                                      " bytes left out)") != std::string::npos,
+              c.past_bound > 0)
+        << diagnoses[0].cause;
+}
+
+void PrintTo(const SectionFloodCase& row, std::ostream* os) { *os << row.name; }
+INSTANTIATE_TEST_SUITE_P(Sections, SectionFloodTest, testing::ValuesIn(kSectionFloodCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace modemdiag

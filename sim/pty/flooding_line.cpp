@@ -1,0 +1,83 @@
+#include "sim/pty/flooding_line.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace modemdiag::sim {
+
+namespace {
+constexpr std::size_t kPatternRoom = 64 * 1024;
+// The terminal's buffer empties as the program reads; it is filled again at this pace.
+constexpr Millis kPumpInterval{1};
+}  // namespace
+
+bool FloodUnit(std::string_view name, std::string* unit) {
+    if (name == "creg") {
+        *unit = "\r\n+CREG: 2\r\n";
+    } else if (name == "ring") {
+        *unit = "\r\nRING\r\n";
+    } else if (name == "nul") {
+        *unit = std::string(1, '\0');
+    } else {
+        return false;
+    }
+    return true;
+}
+
+FloodingLine::FloodingLine(PollLoop& loop, PtyPort& port, FloodSpec spec)
+    : port_(port), spec_(std::move(spec)) {
+    while (pattern_.size() < kPatternRoom) pattern_ += spec_.unit;
+    pump_ = loop.CreateTimer([this] { Pump(); });
+    pump_->SetInterval(kPumpInterval);
+}
+
+void FloodingLine::Write(std::string_view bytes) {
+    if (!Flooding() && held_.empty()) {
+        port_.Write(bytes);
+        return;
+    }
+    held_ += bytes;
+    Pump();
+}
+
+void FloodingLine::SetReceiver(std::function<void(std::string)> on_receive) {
+    if (!on_receive) {
+        port_.SetReceiver(nullptr);
+        return;
+    }
+    port_.SetReceiver([this, on_receive = std::move(on_receive)](std::string bytes) {
+        if (!started_) {
+            seen_ += bytes;
+            if (seen_.find(spec_.trigger) != std::string::npos) {
+                started_ = true;
+                pump_->SetEnabled(true);
+            } else if (seen_.size() >= spec_.trigger.size()) {
+                seen_.erase(0, seen_.size() - spec_.trigger.size() + 1);
+            }
+        }
+        on_receive(std::move(bytes));
+    });
+}
+
+void FloodingLine::Pump() {
+    bool full = false;
+    while (!held_.empty() && !full) {
+        const std::size_t taken = port_.Offer(held_);
+        held_.erase(0, taken);
+        full = taken == 0;
+    }
+    while (Flooding() && !full) {
+        const auto at = static_cast<std::size_t>(sent_ % pattern_.size());
+        std::string_view next = std::string_view(pattern_).substr(at);
+        if (spec_.bytes != 0) {
+            next = next.substr(0, static_cast<std::size_t>(
+                                      std::min<std::uint64_t>(next.size(), spec_.bytes - sent_)));
+        }
+        const std::size_t taken = port_.Offer(next);
+        sent_ += taken;
+        full = taken == 0;
+    }
+    pump_->SetEnabled(Flooding() || !held_.empty());
+}
+
+}  // namespace modemdiag::sim
