@@ -176,18 +176,19 @@ std::optional<std::string> Refusal(std::string_view answer) {
 
 Diagnosis Message(const RunRecord& record) {
     const std::string_view log = record.dut_log;
-    const auto exchanges = SplitExchanges(log);
     // A modem whose message service has not started yet (SIMCom's, before "SMS Ready") refuses
     // the step's command lines themselves: the operator's service is not to blame.
     std::vector<std::string> refused;
-    for (const Exchange& exchange : exchanges) {
+    bool sent_command = false;
+    ForEachExchange(log, [&](const Exchange& exchange) {
+        sent_command = sent_command || exchange.command.starts_with(kMessageSendCommand);
         const bool step_command = exchange.command == kMessageSetupCommand ||
                                   exchange.command.starts_with(kMessageSendCommand);
-        if (exchange.echo.empty() || !step_command) continue;
+        if (exchange.echo.empty() || !step_command) return;
         if (const auto error = Refusal(exchange.answer)) {
-            refused.push_back(exchange.command + " with " + *error);
+            refused.push_back(std::string(exchange.command) + " with " + *error);
         }
-    }
+    });
     if (!refused.empty()) {
         std::string cause = "The modem refused the command " + refused.front();
         if (refused.size() > 1) cause += ", and then " + refused.back();
@@ -205,9 +206,6 @@ Diagnosis Message(const RunRecord& record) {
         }
         return {"0040", "The modem refused the message with " + *error + ".", action};
     }
-    const bool sent_command = std::any_of(exchanges.begin(), exchanges.end(), [](const auto& e) {
-        return e.command.starts_with(kMessageSendCommand);
-    });
     if (!sent_command) {
         return {"0040",
                 "The message was never sent: the modem did not take the send command for the "

@@ -103,11 +103,12 @@ std::optional<std::string> LteSign(std::string_view log,
 
 // The registration query refused as a whole, as a modem without LTE refuses "+CEREG?".
 bool EpsQueryRefused(std::string_view log) {
-    const std::vector<Exchange> exchanges = SplitExchanges(log);
-    return std::any_of(exchanges.begin(), exchanges.end(), [](const Exchange& e) {
-        return e.command.find("+CEREG?") != std::string::npos &&
-               e.answer.find("ERROR") != std::string::npos;
+    bool refused = false;
+    ForEachExchange(log, [&](const Exchange& e) {
+        refused = refused || (e.command.find("+CEREG?") != std::string_view::npos &&
+                              e.answer.find("ERROR") != std::string_view::npos);
     });
+    return refused;
 }
 
 Diagnosis NeverReported(std::string_view what, const std::string& seen) {
