@@ -56,10 +56,6 @@ bool WaitForTheEnd(modTest& engine, StopSignals& stop_signals) {
                      look);
     look();
     if (Running(engine.form)) QCoreApplication::exec();
-    if (stop_signals.QuitRequested()) {
-        std::fflush(nullptr);
-        StopSignals::RaiseQuit();
-    }
     return stopped;
 }
 
@@ -82,6 +78,10 @@ int RunTestCommand(const std::vector<std::string>& args) {
     if (const auto done = ParseCommandLine(Command::kRun, args, &options)) return *done;
     ReportOutput reports(options);
     std::string error;
+    if (!reports.Open(&error)) {
+        std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
+        return 3;
+    }
     ConsoleDialogs dialogs;
     Program program;
     if (!program.Start(&options, dialogs, &error)) {
@@ -132,6 +132,11 @@ int RunTestCommand(const std::vector<std::string>& args) {
         return 3;
     }
     const bool stopped = WaitForTheEnd(engine, stop_signals);
+    if (stop_signals.QuitRequested()) {
+        reports.Discard();
+        std::fflush(nullptr);
+        StopSignals::RaiseQuit();
+    }
     step_clock.Look(engine, program.loop().Now());
     if (live) display.Draw();
 
@@ -161,8 +166,11 @@ int RunTestCommand(const std::vector<std::string>& args) {
     }
     std::cout.flush();
     std::fflush(stdout);
-    if (!reports.Write(report, &error)) {
-        std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
+    std::vector<std::string> errors;
+    if (!reports.Write(report, &errors)) {
+        for (const std::string& line : errors)
+            std::fprintf(stderr, "modemdiag run: %s\n", line.c_str());
+        return kReportNotWritten;
     }
     return report.exit_status;
 }
