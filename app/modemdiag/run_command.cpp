@@ -158,7 +158,7 @@ int RunTestCommand(const std::vector<std::string>& args) {
         report.log_path = outcome.log_path;
         std::fputs(DiagnosisLines(report.diagnoses).c_str(), stdout);
         std::printf("log: %s\n", outcome.log_path.c_str());
-        if (options.demo) std::cout << "\n" << outcome.report << "\n";
+        if (options.show_log) std::cout << "\n" << outcome.report << "\n";
     } else {
         const diagnosis::Diagnosis why =
             diagnosis::DiagnoseUnreachable(UnreachablePortOf(engine, program));
