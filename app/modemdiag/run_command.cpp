@@ -7,12 +7,14 @@
 #include <QSocketNotifier>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
+#include "app/headless/live_display.h"
 #include "app/headless/run_report.h"
 #include "app/headless/stop_signals.h"
+#include "app/headless/terminal.h"
 #include "app/modemdiag/console_dialogs.h"
 #include "app/modemdiag/program.h"
-#include "app/modemdiag/report_live.h"
 #include "app/modemdiag/report_output.h"
 #include "app/modemdiag/report_run.h"
 #include "app_version.h"
@@ -109,8 +111,8 @@ int RunTestCommand(const std::vector<std::string>& args) {
     StepClock step_clock;
     step_clock.Start(program.loop().Now());
     // On a terminal the steps stand still and fill in; into a pipe or file, one line per event.
-    const bool live = isatty(STDOUT_FILENO) == 1 && options.json != "-";
-    LiveDisplay display(form, stdout);
+    const bool live = options.json != "-" && DrawsInPlace(STDOUT_FILENO);
+    LiveDisplay display(form, stdout, [] { return TerminalColumns(STDOUT_FILENO); });
     RunWatch watch(form, [&](const RunEvent& event) {
         step_clock.Look(engine, program.loop().Now());
         if (live) {
@@ -122,9 +124,16 @@ int RunTestCommand(const std::vector<std::string>& args) {
     // The bars move on the progress timer: the display looks again after each burst of events,
     // for as long as the display lives.
     QObject redraw;
+    std::optional<ResizeSignal> resized;
+    std::optional<QSocketNotifier> on_resize;
     if (live) {
         QObject::connect(QAbstractEventDispatcher::instance(),
                          &QAbstractEventDispatcher::aboutToBlock, &redraw, [&] { display.Draw(); });
+        resized.emplace();
+        on_resize.emplace(resized->fd(), QSocketNotifier::Read);
+        QObject::connect(&*on_resize, &QSocketNotifier::activated, &redraw, [&] {
+            if (resized->TakeResize()) display.Draw();
+        });
     }
     engine.btnTest_Click();
     if (!Running(form) && !outcome.log_written) {
