@@ -110,7 +110,8 @@ int RunTestCommand(const std::vector<std::string>& args) {
     const std::string started_at = LocalTimeNow();
     StepClock step_clock;
     step_clock.Start(program.loop().Now());
-    // On a terminal the steps stand still and fill in; into a pipe or file, one line per event.
+    // On a terminal the steps stand still and fill in; into a pipe, a file or a terminal that
+    // cannot move its cursor, one line per event.
     const bool live = options.json != "-" && DrawsInPlace(STDOUT_FILENO);
     LiveDisplay display(form, stdout, [] { return TerminalColumns(STDOUT_FILENO); });
     RunWatch watch(form, [&](const RunEvent& event) {
@@ -129,6 +130,7 @@ int RunTestCommand(const std::vector<std::string>& args) {
     if (live) {
         QObject::connect(QAbstractEventDispatcher::instance(),
                          &QAbstractEventDispatcher::aboutToBlock, &redraw, [&] { display.Draw(); });
+        // A resized terminal gets the frame at its new width at once, not at the next event.
         resized.emplace();
         on_resize.emplace(resized->fd(), QSocketNotifier::Read);
         QObject::connect(&*on_resize, &QSocketNotifier::activated, &redraw, [&] {
@@ -177,8 +179,9 @@ int RunTestCommand(const std::vector<std::string>& args) {
     std::fflush(stdout);
     std::vector<std::string> errors;
     if (!reports.Write(report, &errors)) {
-        for (const std::string& line : errors)
+        for (const std::string& line : errors) {
             std::fprintf(stderr, "modemdiag run: %s\n", line.c_str());
+        }
         return kReportNotWritten;
     }
     return report.exit_status;

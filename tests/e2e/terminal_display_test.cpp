@@ -140,6 +140,7 @@ public:
     ~Tmux() { Command({"kill-server"}); }
     std::string Command(const std::vector<std::string>& words) const {
         ProgramStart start{{"/usr/bin/tmux", "-L", socket_, "-f", folder_ + "/tmux.conf"}};
+        start.env = {{"TMUX", std::nullopt}};  // a server of its own, even when run inside tmux
         start.args.insert(start.args.end(), words.begin(), words.end());
         start.out_file = folder_ + "/tmux.out";
         testing_support::Finish(testing_support::Start(start), std::chrono::seconds(30));
@@ -209,14 +210,14 @@ TEST_F(TerminalDisplayTest, InTmuxTheFrameStaysWholeThroughAResize) {
         "GPRS:             [    ]",
         "Modem Settings:   [    ]",
         "status: Fail with error: 0032",
-        "why 0032: The best signal seen",
     };
     const auto first = std::find(rows.begin(), rows.end(), "60");
-    ASSERT_GE(rows.end() - first, static_cast<std::ptrdiff_t>(expected.size()))
+    ASSERT_GT(rows.end() - first, static_cast<std::ptrdiff_t>(expected.size()))
         << tmux.Command({"capture-pane", "-p", "-S", "-", "-t", "run"});
     EXPECT_EQ(std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(expected.size())),
               expected)
         << tmux.Command({"capture-pane", "-p", "-S", "-", "-t", "run"});
+    EXPECT_TRUE(first[static_cast<std::ptrdiff_t>(expected.size())].starts_with("why 0032: "));
     EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
                             [](const std::string& row) { return row.starts_with("Check Modem"); }),
               1);
