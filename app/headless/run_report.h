@@ -63,6 +63,10 @@ struct RunEnd {
 // not be reached (no log).
 int RunExitStatus(const RunEnd& end);
 
+// The exit status of a run whose JSON or JUnit report could not be written: a factory line must
+// not lose its reports unnoticed, so this comes before the run's own status.
+inline constexpr int kReportNotWritten = 4;
+
 // The run's end as the form, the last status text and the run state show it.
 RunEnd RunEndOf(frmMain& form, const RunWatch& watch);
 

@@ -123,6 +123,11 @@ const std::vector<OptionRow>& OptionTable() {
          "write the run's steps as JUnit XML to FILE",
          kRun,
          [](Options& o, const std::string& v) { o.junit = v; }},
+        {{"show-log"},
+         "",
+         "print the log itself after its path",
+         kRun,
+         [](Options& o, const std::string&) { o.show_log = true; }},
         {{"version"},
          "",
          "print the program's version",
@@ -164,10 +169,11 @@ const char* Summary(Command command) {
                    "Options of the main window:\n";
         case Command::kRun:
             return "usage: modemdiag run [options]\n"
-                   "One test run without a window: prints each status text and verdict, then "
-                   "the log's path.\n"
+                   "One test run without a window: prints each status text and verdict, why each "
+                   "code was raised, then the log's path.\n"
                    "Exit status: 0 passed, 1 a log with error codes or a stopped run, 2 the "
-                   "modem could not be reached, 3 invalid input.\n\n"
+                   "modem could not be reached, 3 invalid input, 4 a report could not be "
+                   "written.\n\n"
                    "Options:\n";
         case Command::kConfigure:
             return "usage: modemdiag configure [options]\n"

@@ -26,6 +26,7 @@ struct Options {
     std::vector<std::string> faults;  // the simulated DUT's faults, with --demo
     std::string json;                 // where the JSON report goes; "-": standard output
     std::string junit;                // where the JUnit report goes
+    bool show_log = false;            // the headless run prints its log after the log's path
     std::string replay;               // with --demo: a mailed log the simulated DUT plays back
     bool help = false;
     bool version = false;  // the window's command line only

@@ -1,6 +1,10 @@
 // The run as JUnit XML: one test case per row of the result panel, so that a factory's dashboard
-// shows the modem's steps like tests.
+// shows the modem's steps like tests. The suite is named by the modem and its port, and each
+// case's class by the modem and its group of steps, so that the reports of many modems merged
+// into one keep apart.
 #include <QString>
+#include <QXmlStreamWriter>
+#include <map>
 
 #include "app/modemdiag/report_run.h"
 
@@ -8,43 +12,49 @@ namespace modemdiag::app {
 
 namespace {
 
-// Escaped for an attribute or text; bytes that XML cannot carry (controls, broken UTF-8 from a
-// noisy line) are left out or replaced.
-std::string Xml(const std::string& text) {
-    const QString unicode = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    std::string out;
-    for (const QChar c : unicode) {
+// The text as XML can carry it: bytes that are not UTF-8 (a noisy line) become U+FFFD, and the
+// control characters XML forbids are left out.
+QString XmlText(const std::string& text) {
+    QString out = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    out.removeIf([](QChar c) {
         const char16_t u = c.unicode();
-        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') continue;
-        if (u == 0xFFFE || u == 0xFFFF) continue;
-        switch (u) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\n':
-                out += "&#10;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            default:
-                out += QString(c).toUtf8().toStdString();
-        }
-    }
+        return (u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF;
+    });
     return out;
 }
 
-std::string Seconds(long long ms) {
-    return std::to_string(ms / 1000) + "." + std::to_string(1000 + ms % 1000).substr(1);
+QString Seconds(long long ms) {
+    return QString::fromStdString(std::to_string(ms / 1000) + "." +
+                                  std::to_string(1000 + ms % 1000).substr(1));
+}
+
+// The step groups, as the options that add them: the steps every run tests, the data call,
+// the GPRS test, the settings dump.
+std::string GroupOf(const std::string& step) {
+    static const std::map<std::string, std::string, std::less<>> groups = {
+        {"CSD", "csd"}, {"Data transfer", "csd"}, {"GPRS", "gprs"}, {"Modem Settings", "settings"}};
+    const auto group = groups.find(step);
+    return group == groups.end() ? "basic" : group->second;
+}
+
+// The modem as a class name's package: its IMEI, or its port while the IMEI is unknown; only
+// letters, digits, "-" and "_", so that a dashboard splits the name at the dots set here.
+std::string ModemKey(const RunReport& report) {
+    std::string key = report.imei.empty() ? report.dut.port : report.imei;
+    for (char& c : key) {
+        const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                           (c >= 'a' && c <= 'z') || c == '-' || c == '_';
+        if (!plain) c = '_';
+    }
+    return key;
+}
+
+// "modem 356938035643809 on COM1 (/dev/ttyUSB0)"; "modem on COM1 (...)" while the IMEI is unknown.
+std::string SuiteName(const RunReport& report) {
+    std::string name =
+        "modem " + (report.imei.empty() ? "" : report.imei + " ") + "on " + report.dut.port;
+    if (!report.dut.device.empty()) name += " (" + report.dut.device + ")";
+    return name;
 }
 
 }  // namespace
@@ -57,14 +67,28 @@ std::string JunitReport(const RunReport& report) {
         skipped += step.verdict == "not tested" ? 1 : 0;
         total_ms += step.duration_ms.value_or(0);
     }
-    const std::string counts = " tests=\"" + std::to_string(report.steps.size()) +
-                               "\" failures=\"" + std::to_string(failures) + "\" errors=\"0\"";
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    xml += "<testsuites name=\"modemdiag\"" + counts + " time=\"" + Seconds(total_ms) + "\">\n";
-    xml += "  <testsuite name=\"modem " + Xml(report.imei.empty() ? report.dut.port : report.imei) +
-           "\"" + counts + " skipped=\"" + std::to_string(skipped) + "\" time=\"" +
-           Seconds(total_ms) + "\" timestamp=\"" + Xml(report.started) + "\">\n";
-    xml += "    <properties>\n";
+    QByteArray xml;
+    QXmlStreamWriter out(&xml);
+    out.setAutoFormatting(true);
+    out.setAutoFormattingIndent(2);
+    const auto counts = [&] {
+        out.writeAttribute("tests", QString::number(report.steps.size()));
+        out.writeAttribute("failures", QString::number(failures));
+        out.writeAttribute("errors", "0");
+    };
+    out.writeStartDocument();
+    out.writeStartElement("testsuites");
+    out.writeAttribute("name", "modemdiag");
+    counts();
+    out.writeAttribute("time", Seconds(total_ms));
+
+    out.writeStartElement("testsuite");
+    out.writeAttribute("name", XmlText(SuiteName(report)));
+    counts();
+    out.writeAttribute("skipped", QString::number(skipped));
+    out.writeAttribute("time", Seconds(total_ms));
+    out.writeAttribute("timestamp", XmlText(report.started));
+    out.writeStartElement("properties");
     const std::pair<const char*, std::string> properties[] = {
         {"version", report.version},
         {"dut", report.dut.port + " " + report.dut.device},
@@ -76,31 +100,37 @@ std::string JunitReport(const RunReport& report) {
         {"log", report.log_path},
     };
     for (const auto& [name, value] : properties) {
-        xml +=
-            std::string("      <property name=\"") + name + "\" value=\"" + Xml(value) + "\"/>\n";
+        out.writeEmptyElement("property");
+        out.writeAttribute("name", name);
+        out.writeAttribute("value", XmlText(value));
     }
-    xml += "    </properties>\n";
+    out.writeEndElement();
+
+    const std::string modem = "modemdiag." + ModemKey(report) + ".";
     for (const StepReport& step : report.steps) {
-        xml += "    <testcase classname=\"modemdiag\" name=\"" + Xml(step.name) + "\" time=\"" +
-               Seconds(step.duration_ms.value_or(0)) + "\"";
-        if (step.verdict == "pass") {
-            xml += "/>\n";
-            continue;
-        }
-        xml += ">\n";
+        out.writeStartElement("testcase");
+        out.writeAttribute("classname", XmlText(modem + GroupOf(step.name)));
+        out.writeAttribute("name", XmlText(step.name));
+        out.writeAttribute("time", Seconds(step.duration_ms.value_or(0)));
         if (step.verdict == "not tested") {
-            xml += "      <skipped message=\"not tested\"/>\n";
-        } else if (step.diagnosis) {
-            xml += "      <failure type=\"" + Xml(step.code) + "\" message=\"Error " +
-                   Xml(step.code) + ": " + Xml(step.diagnosis->cause) + "\">" +
-                   Xml(step.diagnosis->cause + "\n" + step.diagnosis->action) + "</failure>\n";
-        } else {
-            xml += "      <failure type=\"Fail\" message=\"Fail\"/>\n";
+            out.writeEmptyElement("skipped");
+            out.writeAttribute("message", "not tested");
+        } else if (step.verdict == "fail" && step.diagnosis) {
+            out.writeStartElement("failure");
+            out.writeAttribute("type", XmlText(step.code));
+            out.writeAttribute("message",
+                               XmlText("Error " + step.code + ": " + step.diagnosis->cause));
+            out.writeCharacters(XmlText(step.diagnosis->cause + "\n" + step.diagnosis->action));
+            out.writeEndElement();
+        } else if (step.verdict == "fail") {
+            out.writeEmptyElement("failure");
+            out.writeAttribute("type", "Fail");
+            out.writeAttribute("message", "Fail");
         }
-        xml += "    </testcase>\n";
+        out.writeEndElement();
     }
-    xml += "  </testsuite>\n</testsuites>\n";
-    return xml;
+    out.writeEndDocument();
+    return xml.toStdString() + "\n";
 }
 
 }  // namespace modemdiag::app

@@ -1,64 +1,114 @@
 #include "app/modemdiag/report_output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 
 namespace modemdiag::app {
 
 namespace {
 
-bool WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    return static_cast<bool>(file.flush());
-}
-
 bool WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
+std::string CannotWrite(const char* what, const std::string& path) {
+    return std::string("cannot write the ") + what + " report to " + path + ": " +
+           std::strerror(errno);
+}
+
 }  // namespace
 
-ReportOutput::ReportOutput(const Options& options)
-    : json_path_(options.json), junit_path_(options.junit) {
-    if (json_path_ != "-") return;
+ReportOutput::ReportOutput(const Options& options) {
+    json_.path = options.json;
+    junit_.path = options.junit;
+    if (json_.path != "-") return;
     std::fflush(stdout);
     json_fd_ = ::dup(STDOUT_FILENO);
     if (json_fd_ >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
 }
 
 ReportOutput::~ReportOutput() {
+    Discard();
     if (json_fd_ < 0) return;
     std::fflush(stdout);
     ::dup2(json_fd_, STDOUT_FILENO);
     ::close(json_fd_);
 }
 
-bool ReportOutput::Write(const RunReport& report, std::string* error) {
-    bool written = true;
-    if (!json_path_.empty()) {
-        const std::string json = JsonReport(report);
-        const bool ok = json_path_ == "-" ? json_fd_ >= 0 && WriteAll(json_fd_, json)
-                                          : WriteFile(json_path_, json);
-        if (!ok) {
-            *error = "cannot write the JSON report to " + json_path_;
-            written = false;
+bool ReportOutput::Open(std::string* error) {
+    if (json_.path == "-" && json_fd_ < 0) {
+        *error = CannotWrite("JSON", "standard output");
+        return false;
+    }
+    return (json_.path == "-" || OpenFile(json_, error)) && OpenFile(junit_, error);
+}
+
+bool ReportOutput::OpenFile(File& file, std::string* error) {
+    if (file.path.empty()) return true;
+    // Created here, it is ours to remove should the run not end; a file already there (an
+    // earlier report, a device, a pipe) is written over only when the report is ready.
+    file.fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    file.created = file.fd >= 0;
+    if (file.fd < 0 && errno == EEXIST) {
+        file.fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    }
+    if (file.fd >= 0) return true;
+    *error = CannotWrite(file.what, file.path);
+    return false;
+}
+
+bool ReportOutput::WriteFile(File& file, const std::string& text, std::string* error) {
+    struct stat status {};
+    const bool regular = ::fstat(file.fd, &status) == 0 && S_ISREG(status.st_mode);
+    // A report on the disk is synced like the log: a factory line may power the PC off next.
+    bool ok = (!regular || (::ftruncate(file.fd, 0) == 0 && ::lseek(file.fd, 0, SEEK_SET) == 0)) &&
+              WriteAll(file.fd, text) && (!regular || ::fsync(file.fd) == 0);
+    if (!ok) *error = CannotWrite(file.what, file.path);
+    const int fd = file.fd;
+    file.fd = -1;
+    if (::close(fd) != 0 && ok) {
+        *error = CannotWrite(file.what, file.path);
+        ok = false;
+    }
+    file.written = true;
+    return ok;
+}
+
+bool ReportOutput::Write(const RunReport& report, std::vector<std::string>* errors) {
+    std::string error;
+    if (json_.path == "-") {
+        if (!WriteAll(json_fd_, JsonReport(report))) {
+            errors->push_back(CannotWrite("JSON", "standard output"));
         }
+    } else if (json_.fd >= 0 && !WriteFile(json_, JsonReport(report), &error)) {
+        errors->push_back(error);
     }
-    if (!junit_path_.empty() && !WriteFile(junit_path_, JunitReport(report))) {
-        *error = "cannot write the JUnit report to " + junit_path_;
-        written = false;
+    if (junit_.fd >= 0 && !WriteFile(junit_, JunitReport(report), &error)) {
+        errors->push_back(error);
     }
-    return written;
+    return errors->empty();
+}
+
+void ReportOutput::Discard() {
+    for (File* file : {&json_, &junit_}) {
+        if (file->fd < 0) continue;
+        ::close(file->fd);
+        file->fd = -1;
+        if (file->created && !file->written) ::unlink(file->path.c_str());
+    }
 }
 
 std::string LocalTimeNow() {

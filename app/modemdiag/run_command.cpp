@@ -7,12 +7,14 @@
 #include <QSocketNotifier>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
+#include "app/headless/live_display.h"
 #include "app/headless/run_report.h"
 #include "app/headless/stop_signals.h"
+#include "app/headless/terminal.h"
 #include "app/modemdiag/console_dialogs.h"
 #include "app/modemdiag/program.h"
-#include "app/modemdiag/report_live.h"
 #include "app/modemdiag/report_output.h"
 #include "app/modemdiag/report_run.h"
 #include "app_version.h"
@@ -56,10 +58,6 @@ bool WaitForTheEnd(modTest& engine, StopSignals& stop_signals) {
                      look);
     look();
     if (Running(engine.form)) QCoreApplication::exec();
-    if (stop_signals.QuitRequested()) {
-        std::fflush(nullptr);
-        StopSignals::RaiseQuit();
-    }
     return stopped;
 }
 
@@ -82,6 +80,10 @@ int RunTestCommand(const std::vector<std::string>& args) {
     if (const auto done = ParseCommandLine(Command::kRun, args, &options)) return *done;
     ReportOutput reports(options);
     std::string error;
+    if (!reports.Open(&error)) {
+        std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
+        return 3;
+    }
     ConsoleDialogs dialogs;
     Program program;
     if (!program.Start(&options, dialogs, &error)) {
@@ -109,9 +111,10 @@ int RunTestCommand(const std::vector<std::string>& args) {
     const std::string started_at = LocalTimeNow();
     StepClock step_clock;
     step_clock.Start(program.loop().Now());
-    // On a terminal the steps stand still and fill in; into a pipe or file, one line per event.
-    const bool live = isatty(STDOUT_FILENO) == 1 && options.json != "-";
-    LiveDisplay display(form, stdout);
+    // On a terminal the steps stand still and fill in; into a pipe, a file or a terminal that
+    // cannot move its cursor, one line per event.
+    const bool live = options.json != "-" && DrawsInPlace(STDOUT_FILENO);
+    LiveDisplay display(form, stdout, [] { return TerminalColumns(STDOUT_FILENO); });
     RunWatch watch(form, [&](const RunEvent& event) {
         step_clock.Look(engine, program.loop().Now());
         if (live) {
@@ -123,9 +126,17 @@ int RunTestCommand(const std::vector<std::string>& args) {
     // The bars move on the progress timer: the display looks again after each burst of events,
     // for as long as the display lives.
     QObject redraw;
+    std::optional<ResizeSignal> resized;
+    std::optional<QSocketNotifier> on_resize;
     if (live) {
         QObject::connect(QAbstractEventDispatcher::instance(),
                          &QAbstractEventDispatcher::aboutToBlock, &redraw, [&] { display.Draw(); });
+        // A resized terminal gets the frame at its new width at once, not at the next event.
+        resized.emplace();
+        on_resize.emplace(resized->fd(), QSocketNotifier::Read);
+        QObject::connect(&*on_resize, &QSocketNotifier::activated, &redraw, [&] {
+            if (resized->TakeResize()) display.Draw();
+        });
     }
     engine.btnTest_Click();
     if (!Running(form) && !outcome.log_written) {
@@ -133,6 +144,11 @@ int RunTestCommand(const std::vector<std::string>& args) {
         return 3;
     }
     const bool stopped = WaitForTheEnd(engine, stop_signals);
+    if (stop_signals.QuitRequested()) {
+        reports.Discard();
+        std::fflush(nullptr);
+        StopSignals::RaiseQuit();
+    }
     step_clock.Look(engine, program.loop().Now());
     if (live) display.Draw();
 
@@ -154,7 +170,7 @@ int RunTestCommand(const std::vector<std::string>& args) {
         report.log_path = outcome.log_path;
         std::fputs(DiagnosisLines(report.diagnoses).c_str(), stdout);
         std::printf("log: %s\n", outcome.log_path.c_str());
-        if (options.demo) std::cout << "\n" << outcome.report << "\n";
+        if (options.show_log) std::cout << "\n" << outcome.report << "\n";
     } else {
         const diagnosis::Diagnosis why =
             diagnosis::DiagnoseUnreachable(UnreachablePortOf(engine, program));
@@ -162,8 +178,12 @@ int RunTestCommand(const std::vector<std::string>& args) {
     }
     std::cout.flush();
     std::fflush(stdout);
-    if (!reports.Write(report, &error)) {
-        std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
+    std::vector<std::string> errors;
+    if (!reports.Write(report, &errors)) {
+        for (const std::string& line : errors) {
+            std::fprintf(stderr, "modemdiag run: %s\n", line.c_str());
+        }
+        return kReportNotWritten;
     }
     return report.exit_status;
 }

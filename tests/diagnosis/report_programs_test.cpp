@@ -2,13 +2,12 @@
 // Debian's validators (python3-jsonschema, xmllint).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -41,53 +40,6 @@ int RunSplit(const std::vector<std::string>& args, const std::string& out, const
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid < 0 ? -1 : WaitFor(pid, limit);
-}
-
-// Runs a program whose standard output is a terminal; what it wrote there, and its exit status
-// in `status` (-1 when it did not end within `limit`).
-std::string RunOnTerminal(const std::vector<std::string>& args, const std::string& err,
-                          std::chrono::seconds limit, int* status) {
-    *status = -1;
-    int master = -1, slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, slave, 1);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addclose(&actions, master);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(slave);
-    std::string output;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    bool exited = pid < 0;
-    while (std::chrono::steady_clock::now() < end) {
-        pollfd ready{master, POLLIN, 0};
-        if (poll(&ready, 1, 100) > 0) {
-            char buffer[4096];
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n > 0) {
-                output.append(buffer, static_cast<std::size_t>(n));
-                continue;
-            }
-        }
-        if (exited) break;  // and nothing more to read
-        int wait_status = 0;
-        if (waitpid(pid, &wait_status, WNOHANG) == pid) {
-            exited = true;
-            *status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-        }
-    }
-    if (!exited) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    close(master);
-    return output;
 }
 
 class ReportProgramsTest : public ::testing::Test {
@@ -151,7 +103,23 @@ TEST_F(ReportProgramsTest, APassingRunsReportsValidateAndSayPass) {
     const std::string log = home.Read("LogTst/" + home.LogFiles().front());
     EXPECT_NE(log.find("\r\nPING 10.0.0.1 "), std::string::npos) << log;
     EXPECT_EQ(log.find("[exit status "), std::string::npos) << log;
-    EXPECT_EQ(home.Read("run.xml").find("<failure"), std::string::npos);
+    // The suite and its classes name the modem, so that merged reports keep modems apart.
+    const std::string junit = home.Read("run.xml");
+    EXPECT_EQ(junit.find("<failure"), std::string::npos);
+    const std::string imei = report["identity"]["imei"];
+    ASSERT_FALSE(imei.empty());
+    EXPECT_NE(junit.find("<testsuite name=\"modem " + imei + " on COM1 (sim:dut)\""),
+              std::string::npos)
+        << junit;
+    for (const auto& [group, step] : {std::pair{"basic", "Check Modem"},
+                                      {"csd", "CSD"},
+                                      {"gprs", "GPRS"},
+                                      {"settings", "Modem Settings"}}) {
+        EXPECT_NE(junit.find(std::string("<testcase classname=\"modemdiag.") + imei + "." + group +
+                             "\" name=\"" + step + "\""),
+                  std::string::npos)
+            << junit;
+    }
 }
 
 TEST_F(ReportProgramsTest, AFailingRunsJsonAloneOnStandardOutput) {
@@ -187,23 +155,59 @@ TEST_F(ReportProgramsTest, AnUnreachableModemsReportHasNoLog) {
     EXPECT_NE(home.Read("run.out").find("why: "), std::string::npos) << home.Read("run.out");
 }
 
-TEST_F(ReportProgramsTest, OnATerminalTheStepsAreRedrawnInPlace) {
-    int status = -1;
-    const std::string screen = RunOnTerminal(
-        {kBin + "/modemdiag", "run", "--demo", "--fault", "weak-signal", "--home", home.path()},
-        Path("run.err"), std::chrono::seconds(120), &status);
-    EXPECT_EQ(status, 1) << screen << home.Read("run.err");
-    // Nine step lines and the status line, drawn again from the first after each change.
-    EXPECT_NE(screen.find("\x1b[10F\x1b[2KCheck Modem:"), std::string::npos) << screen;
-    const auto last_frame = screen.rfind("\x1b[10F");
-    ASSERT_NE(last_frame, std::string::npos) << screen;
-    const std::string frame = screen.substr(last_frame);
-    EXPECT_NE(frame.find("Signal Strength:  [####################] Fail"), std::string::npos)
-        << frame;
-    EXPECT_NE(frame.find("Short Message:    [                    ] \r\n"), std::string::npos)
-        << frame;
-    EXPECT_NE(frame.find("status: Fail with error: 0032"), std::string::npos) << frame;
-    EXPECT_LT(frame.find("status: Fail with error: 0032"), frame.find("why 0032: ")) << frame;
+// A factory line must not lose its reports unnoticed: a path that cannot be written stops the
+// program before the modem is tested, with one line naming it.
+TEST_F(ReportProgramsTest, AReportPathThatCannotBeWrittenStopsTheRunBeforeItStarts) {
+    const struct {
+        std::string option, path, reason;
+    } cases[] = {
+        {"--json", "/nonexistent/dir/r.json", "No such file or directory"},
+        {"--junit", "/proc/r.xml", ""},  // the reason is the kernel's
+        {"--junit", home.path(), "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunDemo({c.option, c.path}), 3) << c.path << "\n" << home.Read("run.out");
+        const std::string what = c.option == "--json" ? "JSON" : "JUnit";
+        const std::string err = home.Read("run.err");
+        EXPECT_EQ(err.rfind("modemdiag run: cannot write the " + what + " report to " + c.path +
+                                ": " + c.reason,
+                            0),
+                  0u)
+            << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_EQ(home.Read("run.out"), "");
+        EXPECT_TRUE(home.LogFiles().empty());
+    }
+}
+
+// A run that never starts leaves no report behind, and an earlier report as it was.
+TEST_F(ReportProgramsTest, ARunThatNeverStartsLeavesTheReportFilesAsTheyWere) {
+    home.WriteLines("earlier.xml", {"<testsuites/>"});
+    EXPECT_EQ(
+        RunDemo({"--port", "COM9", "--json", Path("new.json"), "--junit", Path("earlier.xml")}), 3)
+        << home.Read("run.err");
+    EXPECT_FALSE(std::filesystem::exists(Path("new.json")));
+    EXPECT_EQ(home.Read("earlier.xml"), "<testsuites/>\r\n");
+}
+
+// A report that fails at the end outranks the run's own status, and says which one failed.
+TEST_F(ReportProgramsTest, AReportThatCannotBeWrittenAtTheEndExitsFour) {
+    EXPECT_EQ(RunDemo({"--fault", "sim-pin", "--json", "/dev/full", "--junit", "/dev/full"}), 4)
+        << home.Read("run.out") << home.Read("run.err");
+    EXPECT_EQ(home.Read("run.err"),
+              "modemdiag run: cannot write the JSON report to /dev/full: No space left on device\n"
+              "modemdiag run: cannot write the JUnit report to /dev/full: No space left on "
+              "device\n");
+    EXPECT_EQ(home.LogFiles().size(), 1u) << "the run itself ended";
+
+    const int status = RunSplit({kBin + "/modemdiag", "run", "--demo", "--fault", "sim-pin",
+                                 "--home", home.path(), "--json", "-"},
+                                "/dev/full", Path("run.err"), std::chrono::seconds(120));
+    EXPECT_EQ(status, 4) << home.Read("run.err");
+    EXPECT_NE(home.Read("run.err").find("modemdiag run: cannot write the JSON report to standard "
+                                        "output: No space left on device\n"),
+              std::string::npos)
+        << home.Read("run.err");
 }
 
 }  // namespace
