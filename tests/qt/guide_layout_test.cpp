@@ -158,6 +158,29 @@ TEST(GuideLayoutTest, ATableRowAtThePageFootMovesWholeToTheNextPage) {
     ExpectRowsWhole(document);
 }
 
+// A table right after a command: its header reads on one line, level with its neighbours.
+TEST(GuideLayoutTest, ATableAfterACommandKeepsItsHeaderOnOneLine) {
+    EnsureApplication();
+    QTextDocument document;
+    LayOutGuide(document,
+                "    modemdiag run --port COM1\n\n| Exit status | Meaning |\n|---|---|\n"
+                "| 0 | the run passed |\n",
+                {658, 987});
+    QTextTable* table = nullptr;
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        auto* found = qobject_cast<QTextTable*>(frame);
+        if (found != nullptr && !IsCodeBox(*found)) table = found;
+    }
+    ASSERT_NE(table, nullptr);
+    for (int column = 0; column < 2; ++column) {
+        const QTextTableCell cell = table->cellAt(0, column);
+        const QTextBlock first = cell.firstCursorPosition().block();
+        EXPECT_EQ(first, cell.lastCursorPosition().block());
+        EXPECT_EQ(first.layout()->lineCount(), 1);
+        EXPECT_EQ(first.text().replace(QChar(0xa0), ' '), column == 0 ? "Exit status" : "Meaning");
+    }
+}
+
 TEST(GuideLayoutTest, ALongCommandWrapsInItsBoxWithAContinuationMark) {
     EnsureApplication();
     const QString command =
