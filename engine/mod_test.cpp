@@ -48,6 +48,8 @@ void modTest::ResetTestState() {
     // sCsqText survives the reset: the log written right after it must still show the signal.
     run.iPingPhase = 0;
     run.iHangupPhase = 0;
+    // The blinker stops below: a text it had blanked comes back and stays.
+    if (form.lblStatus.Caption.empty()) form.lblStatus.Caption = run.sSavedStatus;
     run.sSavedStatus.clear();
     run.iQueryCount = 0;
     run.iQueryNext = 0;

@@ -55,12 +55,11 @@ void modTest::FindSerialPorts() {
     if (dut_list.List.empty()) {
         dialogs().Warning("Unable to find any availiable serial port from local machine!");
     }
-    // With one port the data call has no second modem to dial from; with none the tick stays as
-    // it was, and the hunt will try COM1 anyway.
-    if (dut_list.List.size() == 1) {
+    // With fewer than two ports the data call has no second modem to dial from.
+    if (dut_list.List.size() < 2) {
         form.chkCSD.Value = 0;
         form.chkCSD.Enabled = false;
-    } else if (dut_list.List.size() >= 2) {
+    } else {
         form.chkCSD.Enabled = true;
     }
 }

@@ -25,7 +25,9 @@ namespace {
 
 int Refuse(const std::string& error) {
     std::fprintf(stderr, "modemdiag: %s\n", error.c_str());
-    QMessageBox::critical(nullptr, ToQ(std::string(kAppTitle)), ToQ(error));
+    MakeBox(QMessageBox::Critical, ToQ(std::string(kAppTitle)), ToQ(error), QMessageBox::Ok,
+            nullptr)
+        ->exec();
     return 3;
 }
 
@@ -34,6 +36,7 @@ int Refuse(const std::string& error) {
 int RunGui(int argc, char** argv, Options options) {
     PrepareScreenScaling();
     QApplication application(argc, argv);
+    SetProgramIcon();
     std::string error;
     QtDialogs dialogs;
     Program program;

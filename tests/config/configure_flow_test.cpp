@@ -134,6 +134,37 @@ TEST_F(UDSetTest, FiftyLinesGoOutWholeAndAFiftyFirstFailsTheLoad) {
     }
 }
 
+// The list ends half a second later with each line more, so the blinker stops now in its lit
+// half, now in its dark one: either way the last text stays on the status line.
+TEST_F(UDSetTest, TheStatusLineKeepsItsLastTextWhereverTheBlinkerStops) {
+    bool ended_dark = false;
+    bool ended_lit = false;
+    const auto send = form().tmrUDSet.OnTick;
+    form().tmrUDSet.OnTick = [&, send] {
+        if (run().iUserCmdNext == run().iUserCmdCount) {
+            (form().lblStatus.Caption.empty() ? ended_dark : ended_lit) = true;
+        }
+        send();
+    };
+    for (std::size_t lines = 1; lines <= 4; ++lines) {
+        SCOPED_TRACE(lines);
+        reopened = false;
+        run().DutPort.SetDefault();
+        std::vector<std::string> list(lines - 1, "ATE1");
+        list.push_back("AT+IPR=9600");
+        UserFile(list);
+        Plug();
+        ASSERT_TRUE(Configure());
+        EXPECT_TRUE(dialogs.boxes.empty());
+        EXPECT_FALSE(form().tmrStatus.Enabled());
+        EXPECT_EQ(form().lblStatus.Caption, "Configuring device ...");
+        Advance(Millis{3000});
+        EXPECT_EQ(form().lblStatus.Caption, "Configuring device ...");
+    }
+    EXPECT_TRUE(ended_dark);
+    EXPECT_TRUE(ended_lit);
+}
+
 TEST_F(UDSetTest, ASilentModemIsGivenUpAndNothingOfTheListIsSent) {
     Plug({.silent = true});
     ASSERT_TRUE(Configure());

@@ -7,9 +7,13 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <cstdlib>
 #include <fstream>
 
@@ -51,9 +55,33 @@ TEST_F(LogBrowserTest, ListsOnlyTheTextFilesOfTheLogFolderInNameOrder) {
               QStringList({"Log_20080520090000.txt", "Log_20080521143007.txt"}));
 }
 
+// The first log is shown as the current one: it is selected, and Open, Delete and Enter take it.
+TEST_F(LogBrowserTest, TheFirstLogIsSelectedAndEnterOpensTheSelectedLog) {
+    auto* list = browser->findChild<QListWidget*>("fLstLogs");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_TRUE(list->currentItem()->isSelected());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(list, &enter);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, home.path() + "/LogTst/Log_20080520090000.txt");
+    browser->Select("Log_20080521143007.txt");
+    QApplication::sendEvent(list, &enter);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].first, home.path() + "/LogTst/Log_20080521143007.txt");
+
+    // An empty folder has nothing to select, and nothing happens.
+    for (const char* name : {"Log_20080520090000.txt", "Log_20080521143007.txt"}) {
+        std::filesystem::remove(home.path() + "/LogTst/" + name);
+    }
+    browser->Reload();
+    QApplication::sendEvent(list, &enter);
+    browser->DeleteSelected();
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 TEST_F(LogBrowserTest, OpensTheSelectedLogWithItsCrLfLines) {
-    browser->OpenSelected();
-    EXPECT_TRUE(shown.empty());  // nothing selected: nothing happens
     browser->Select("Log_20080521143007.txt");
     browser->OpenSelected();
     ASSERT_EQ(shown.size(), 1u);
@@ -66,8 +94,6 @@ TEST_F(LogBrowserTest, OpensTheSelectedLogWithItsCrLfLines) {
 }
 
 TEST_F(LogBrowserTest, DeletesOnlyAfterYesAndOnlyTheSelectedFile) {
-    browser->DeleteSelected();
-    EXPECT_TRUE(dialogs.boxes.empty());  // nothing selected: not even the question
     browser->Select("Log_20080520090000.txt");
     dialogs.answer_yes = false;
     browser->DeleteSelected();
@@ -102,7 +128,10 @@ TEST(ResultWindowTest, ShowsWhatItIsGivenAndMailsSupportWithDevelopersInCopy) {
     ::unsetenv("MODEMDIAG_SUPPORT_MAIL");
     ::setenv("MODEMDIAG_DEVELOPERS_MAIL", "dev@example.org", 1);
     QUrl opened;
-    window.open_url = [&](const QUrl& url) { opened = url; };
+    window.open_url = [&](const QUrl& url) {
+        opened = url;
+        return true;
+    };
     auto* link = window.findChild<QLabel*>("lblTS");
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->text(), "Write e-mail to Zolv Technical Support");
@@ -114,6 +143,45 @@ TEST(ResultWindowTest, ShowsWhatItIsGivenAndMailsSupportWithDevelopersInCopy) {
     EXPECT_EQ(opened.path(), "support@zolv.com");
     EXPECT_EQ(opened.query(QUrl::FullyDecoded),
               "SUBJECT=Tavrel - Modem Diagnostic Log&CC=dev@example.org");
+}
+
+// Without a mail program the link opens nothing: a box says so and gives the addresses.
+TEST(ResultWindowTest, WithoutAMailProgramABoxGivesTheAddresses) {
+    EnsureApplication();
+    ::setenv("MODEMDIAG_SUPPORT_MAIL", "help@example.org", 1);
+    ::setenv("MODEMDIAG_DEVELOPERS_MAIL", "dev@example.org", 1);
+    ResultWindow window(nullptr);
+    window.open_url = [](const QUrl&) { return false; };
+    QString told;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        told = box->text();
+        box->accept();
+    });
+    window.OpenMailLink();
+    ::unsetenv("MODEMDIAG_SUPPORT_MAIL");
+    ::unsetenv("MODEMDIAG_DEVELOPERS_MAIL");
+    EXPECT_EQ(told.toStdString(), NoMailProgramText("help@example.org", "dev@example.org"));
+    EXPECT_TRUE(told.startsWith("No mail program was found"));
+    EXPECT_TRUE(told.contains("help@example.org") && told.contains("dev@example.org"));
+}
+
+// The desktop's own answer decides: where it names no mail program, nothing is started.
+TEST(ResultWindowTest, ADesktopWithoutAMailProgramIsToldApart) {
+    EnsureApplication();
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    QFile query(tools.filePath("xdg-mime"));
+    ASSERT_TRUE(query.open(QIODevice::WriteOnly));
+    query.write("#!/bin/sh\n# no default program for mail links\nexit 0\n");
+    query.close();
+    query.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", tools.path().toLocal8Bit() + ":" + path);
+    const bool opened = OpenMailProgram(QUrl("mailto:support@zolv.com"));
+    qputenv("PATH", path);
+    EXPECT_FALSE(opened);
 }
 
 TEST(AboutBoxTest, NamesTheToolAndItsVersionWithoutLeadingZeros) {
@@ -202,6 +270,9 @@ TEST(NtfWindowTest, ShowsWhileVisibleAndBlinksItsMessage) {
     EXPECT_EQ(window.ShownText(), "");
     window.Blink();
     EXPECT_EQ(window.ShownText(), "Connecting GPRS ...");
+    // Only a message: clicks and the focus go to the window beneath it.
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     model.modal_window_open = true;  // loaded while a modal window is open: hidden
     model.Unload();
     model.Show();

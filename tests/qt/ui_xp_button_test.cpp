@@ -294,6 +294,24 @@ TEST_F(XPButtonTest, PointerComingAndGoingRaisesEachEventOnce) {
     EXPECT_EQ(enters.last, QPoint(130, 125));
 }
 
+// The result window closes under the pointer that clicked its OK: opened again with the pointer
+// elsewhere, its button has no hover ring.
+TEST_F(XPButtonTest, AWindowClosedUnderThePointerOpensAgainWithoutTheHoverLook) {
+    button->SetColorStyle(2);
+    const QImage normal = Rendered();
+    Spy leaves;
+    QObject::connect(button, &XPButton::MouseLeaves, [&] { ++leaves.count; });
+    Enter();
+    Mouse(QEvent::MouseButtonPress);
+    ASSERT_NE(Rendered(), normal);
+    window.hide();  // closed by the click, before any release or leave reached the button
+    window.show();
+    EXPECT_FALSE(button->MouseOver());
+    EXPECT_FALSE(button->Pressed());
+    EXPECT_EQ(leaves.count, 1);
+    EXPECT_EQ(Rendered(), normal);
+}
+
 // What must not be drawn: a face of an unknown style, a hidden caption, a half-given icon.
 TEST_F(XPButtonTest, UnknownSettingsLeaveTheirPartUndrawn) {
     const QImage blank_caption = Rendered();

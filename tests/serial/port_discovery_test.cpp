@@ -78,11 +78,11 @@ const ListCase kListCases[] = {
      {.Value = 1, .Enabled = true},
      {"COM12"},
      {.Value = 0, .Enabled = false}},
-    {"NoPortLeavesCsdAsItWas",
+    {"NoPortClearsAndDisablesCsdAsOnePortDoes",
      {},
-     {.Value = 1, .Enabled = false},
+     {.Value = 1, .Enabled = true},
      {},
-     {.Value = 1, .Enabled = false}},
+     {.Value = 0, .Enabled = false}},
 };
 
 class FindSerialPortsTest : public PortDiscoveryTest,

@@ -9,6 +9,7 @@
 
 #include "gprs/command_stop.h"
 #include "ui/dialogs.h"
+#include "ui/qt/qt_dialogs.h"
 #include "ui/qt/widget_kit.h"
 
 namespace modemdiag {
@@ -113,11 +114,10 @@ void CommandWaitPump::AskToStop() {
         return;
     }
     // The same question as the click asks outside a wait, shown without a loop of its own.
-    question_ = new QMessageBox(QMessageBox::Warning, ToQ(std::string(kAppTitle)),
-                                ToQ(std::string(kStopQuestion)), QMessageBox::Yes | QMessageBox::No,
-                                stop_button_.window());
-    question_->setFont(WindowFont());
-    question_->setWindowModality(Qt::ApplicationModal);
+    question_ =
+        MakeBox(QMessageBox::Warning, ToQ(std::string(kAppTitle)), ToQ(std::string(kStopQuestion)),
+                QMessageBox::Yes | QMessageBox::No, stop_button_.window())
+            .release();
     question_->setAttribute(Qt::WA_DeleteOnClose);
     connect(question_, &QMessageBox::finished, this, &CommandWaitPump::Answered);
     question_->show();

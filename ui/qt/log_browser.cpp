@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QListWidget>
 
 #include "diagnosis/diagnosis.h"
@@ -37,6 +38,7 @@ LogBrowser::LogBrowser(modTest& engine, QWidget* owner)
     fLstLogs_->setObjectName("fLstLogs");
     Place(*fLstLogs_, 120, 120, 3000, 5160);
     connect(fLstLogs_, &QListWidget::itemDoubleClicked, this, &LogBrowser::OpenSelected);
+    fLstLogs_->installEventFilter(this);
     connect(AddButton(*this, "btnOpen", "Open", 120), &XPButton::clicked, this,
             &LogBrowser::OpenSelected);
     connect(AddButton(*this, "btnDelete", "Delete", 600), &XPButton::clicked, this,
@@ -64,7 +66,10 @@ void LogBrowser::Reload() {
     fLstLogs_->clear();
     fLstLogs_->addItems(
         QDir(ToQ(engine_.run.sLogDir)).entryList({"*.txt"}, QDir::Files, QDir::Name));
+    // The list shows its first entry as the current one: it is selected for real, so that Open,
+    // Delete and Enter act on what is seen.
     if (!current.isEmpty()) Select(current);
+    if (fLstLogs_->currentItem() == nullptr && fLstLogs_->count() > 0) fLstLogs_->setCurrentRow(0);
 }
 
 QStringList LogBrowser::Entries() const {
@@ -125,6 +130,18 @@ void LogBrowser::DeleteSelected() {
 
 void LogBrowser::ReportFailure(const ComponentError& failure) {
     engine_.dialogs().Warning(ErrorBoxText(failure));
+}
+
+// Enter on the list opens the selected log, as a double click does.
+bool LogBrowser::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fLstLogs_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OpenSelected();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 // Each activation, the return from the result window included, puts the browser back beside

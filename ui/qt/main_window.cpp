@@ -63,7 +63,7 @@ MainWindow::MainWindow(modTest& engine, DeviceOfEntry device_of, QString guide_p
       guide_path_(std::move(guide_path)) {
     setObjectName("frmMain");
     setWindowTitle(ToQ(std::string(kAppTitle)));
-    setWindowIcon(QIcon(":/icons/modem.svg"));
+    SetProgramIcon();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);

@@ -3,16 +3,21 @@
 #include <QFrame>
 #include <QLabel>
 
+#include "ui/qt/qt_dialogs.h"
 #include "ui/qt/widget_kit.h"
 
 namespace modemdiag {
 
 NtfWindow::NtfWindow(const frmNtf& model, QWidget* owner)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    // Only a message: it takes neither clicks nor the focus, so a box it may lie over still gets
+    // them.
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
       model_(model),
       owner_(owner),
       lblMsg_(nullptr) {
     setObjectName("frmNtf");
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setFont(WindowFont());
     setFixedSize(Px(2685), Px(1200));
     auto* frame = new QFrame(this);
@@ -53,6 +58,9 @@ void NtfWindow::Render() {
     if (model_.Visible) {
         if (owner_ != nullptr) CentreOver(*this, *owner_);
         show();
+        // Above the program's other windows, but not above its boxes: the question "Stop the
+        // current testing?" is asked over the same spot.
+        RaiseOpenBoxes();
     } else {
         hide();
     }

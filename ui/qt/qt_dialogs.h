@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 #include "ui/dialogs.h"
 
@@ -23,5 +24,17 @@ private:
 };
 
 QMessageBox::Icon ToQIcon(BoxIcon icon);
+
+// A box of the program, modal to the whole program: the window font, kept above every window of the
+// program (the topmost notification window included), and wide enough for the window manager to
+// show its title.
+std::unique_ptr<QMessageBox> MakeBox(QMessageBox::Icon icon, const QString& title,
+                                     const QString& text, QMessageBox::StandardButtons buttons,
+                                     QWidget* parent);
+// The width a box needs for its title bar to show `title` whole.
+int TitleBarWidth(const QString& title);
+// Puts every open box of the program back on top: a topmost window shown after a box would
+// otherwise cover it.
+void RaiseOpenBoxes();
 
 }  // namespace modemdiag

@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <cstdlib>
 
 #include "ui/dialogs.h"
+#include "ui/qt/qt_dialogs.h"
 #include "ui/qt/why_panel.h"
 #include "ui/qt/widget_kit.h"
 #include "ui/qt/xp_button.h"
@@ -40,9 +42,28 @@ std::string MailLink(const std::string& support, const std::string& developers) 
     return "mailto:" + support + "?SUBJECT=Tavrel - Modem Diagnostic Log&CC=" + developers;
 }
 
+std::string NoMailProgramText(const std::string& support, const std::string& developers) {
+    return "No mail program was found on this computer.\n\nPlease send the test log by e-mail to " +
+           support + ", with a copy to " + developers + ".";
+}
+
+// The desktop's own tools are asked first: handed a link it has no program for, the desktop's
+// opener starts nothing and says so to no one.
+bool OpenMailProgram(const QUrl& link) {
+    QProcess query;
+    query.start("xdg-mime", {"query", "default", "x-scheme-handler/mailto"});
+    if (query.waitForStarted(3000) && query.waitForFinished(5000) &&
+        query.exitStatus() == QProcess::NormalExit &&
+        query.readAllStandardOutput().trimmed().isEmpty()) {
+        return false;
+    }
+    if (query.state() != QProcess::NotRunning) query.kill();
+    return QDesktopServices::openUrl(link);
+}
+
 ResultWindow::ResultWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      open_url([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+      open_url(OpenMailProgram) {
     setObjectName("frmResult");
     setWindowTitle("Test Result");
     setFont(WindowFont());
@@ -107,8 +128,13 @@ QString ResultWindow::report_text() const { return txtResult_->toPlainText(); }
 void ResultWindow::CentreOver(const QWidget& owner) { modemdiag::CentreOver(*this, owner); }
 
 void ResultWindow::OpenMailLink() {
-    const std::string link = MailLink(SupportMailAddress(), DevelopersMailAddress());
-    open_url(QUrl(ToQ(link), QUrl::TolerantMode));
+    const std::string support = SupportMailAddress();
+    const std::string developers = DevelopersMailAddress();
+    if (open_url(QUrl(ToQ(MailLink(support, developers)), QUrl::TolerantMode))) return;
+    const auto box = MakeBox(QMessageBox::Information, ToQ(std::string(kAppTitle)),
+                             ToQ(NoMailProgramText(support, developers)), QMessageBox::Ok, this);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the addresses can be copied
+    box->exec();
 }
 
 bool ResultWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -23,6 +23,10 @@ std::string SupportMailAddress();
 std::string DevelopersMailAddress();
 // The link as the mail program is given it, subject spaces and key case as they are.
 std::string MailLink(const std::string& support, const std::string& developers);
+// What the box says when no mail program takes the link.
+std::string NoMailProgramText(const std::string& support, const std::string& developers);
+// Hands a mail link to the desktop's mail program; false when the desktop has none.
+bool OpenMailProgram(const QUrl& link);
 
 class ResultWindow : public QDialog {
     Q_OBJECT
@@ -35,13 +39,14 @@ public:
     // The "Why" panel below the report, shown only when the run raised codes.
     void ShowWhy(const std::vector<diagnosis::Diagnosis>& diagnoses);
     void CentreOver(const QWidget& owner);
-    // Opens the mail link; the mail program's answer is not looked at.
+    // Opens the mail link; without a mail program, a box gives the addresses to write to.
     void OpenMailLink();
 
     QString path_text() const;
     QString report_text() const;
-    // How a link reaches the system; tests look at the link instead.
-    std::function<void(const QUrl&)> open_url;
+    // How a link reaches the system, false when no program took it; tests look at the link
+    // instead.
+    std::function<bool(const QUrl&)> open_url;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
@@ -27,6 +28,8 @@ int Px(int twips) { return static_cast<int>(std::lround(twips * LogicalDpi() / k
 QRect TwipRect(int left, int top, int width, int height) {
     return {Px(left), Px(top), Px(width), Px(height)};
 }
+
+void SetProgramIcon() { QApplication::setWindowIcon(QIcon(":/icons/modem.svg")); }
 
 QFont WindowFont(bool bold) {
     // The tables' widths were measured with Tahoma: without it, a face of about its width.

@@ -28,6 +28,10 @@ double LogicalDpi();
 int Px(int twips);
 QRect TwipRect(int left, int top, int width, int height);
 
+// Gives every window of the program its icon, the boxes and the windows made without an owner
+// included.
+void SetProgramIcon();
+
 // "Tahoma" 8.25 pt where installed, otherwise the nearest sans-serif of the same size.
 QFont WindowFont(bool bold = false);
 

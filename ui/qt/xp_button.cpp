@@ -184,4 +184,15 @@ void XPButton::changeEvent(QEvent* event) {
     update();
 }
 
+// A window that closes under the pointer tells its buttons nothing: the pointer has left them
+// all the same, and a window opened again must not show the hover look of its last click.
+void XPButton::hideEvent(QHideEvent* event) {
+    QAbstractButton::hideEvent(event);
+    pressed_ = false;
+    if (mouse_over_) {
+        mouse_over_ = false;
+        emit MouseLeaves(QCursor::pos());
+    }
+}
+
 }  // namespace modemdiag
