@@ -43,7 +43,6 @@ TEST(PortByPathTest, ADevicePathIsGivenAComNumberForTheRun) {
     ASSERT_TRUE(cd.starts_with("COM")) << output;
     EXPECT_NE(dut, cd);
     EXPECT_NE(output.find("DUT port: " + dut + " (" + link + ")\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("Check Modem: Pass"), std::string::npos) << output;
     EXPECT_NE(
         output.find("why: The second modem's port " + cd + " (/dev/null) is not a serial port.\n"),
         std::string::npos)

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "engine/component_error.h"
@@ -299,14 +300,17 @@ TEST_F(QSerialPortDriverTest, AnotherProgramsLiveLockUnderEitherNameHoldsThePort
 // name, the one other programs look for, not under the link's.
 TEST_F(QSerialPortDriverTest, ADeviceOpenedThroughALinkIsLockedUnderItsOwnName) {
     testing_support::TempHome folder;
-    const std::string link = folder.path() + "/modem";
+    std::filesystem::create_directories(folder.path() + "/dev/serial/by-id");
+    const std::string link = folder.path() + "/dev/serial/by-id/usb-Zolv_KL-510-if00-port0";
     std::filesystem::create_symlink(modem.SlavePath(), link);
     const auto line = driver.Open(link, LineSettings{});
-    const std::vector<std::string> held = testing_support::LockFilesOf(::getpid());
-    if (held.empty()) GTEST_SKIP() << "no lock folder this user may write";
-    ASSERT_EQ(held.size(), 1u);
-    EXPECT_EQ(std::filesystem::path(held[0]).filename().string(),
-              LockNames(modem.SlavePath()).back());
+    // /var/lock is often /run/lock under another name: the same file may be seen twice.
+    std::set<std::string> names;
+    for (const std::string& path : testing_support::LockFilesOf(::getpid())) {
+        names.insert(std::filesystem::path(path).filename().string());
+    }
+    if (names.empty()) GTEST_SKIP() << "no lock folder this user may write";
+    EXPECT_EQ(names, std::set<std::string>{LockNames(modem.SlavePath()).back()});
 }
 
 }  // namespace
