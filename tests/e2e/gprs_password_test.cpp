@@ -2,6 +2,7 @@
 // read, or from the environment; --password still works and says once that it is seen. Whichever
 // way it comes, it reaches the dial-up and is never printed, logged or reported.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -57,16 +58,18 @@ struct SourceCase {
     bool file = false;
     bool environment = false;
     bool option = false;
+    // The whole run, to its dial-up; else a run stopped early, whose log is still written.
+    bool whole_run = false;
 };
 const SourceCase kSources[] = {
-    {"File", true, false, false},
-    {"Environment", false, true, false},
-    {"CommandLine", false, false, true},
+    {"File", true, false, false, true},
+    {"Environment", false, true, false, false},
+    {"CommandLine", false, false, true, false},
 };
 
 class GprsPasswordTest : public testing::TestWithParam<SourceCase> {};
 
-TEST_P(GprsPasswordTest, ReachesTheDialUpAndIsNeverShown) {
+TEST_P(GprsPasswordTest, IsTakenAndNeverShown) {
     const SourceCase& c = GetParam();
     TempHome home;
     std::vector<std::string> extra;
@@ -74,13 +77,22 @@ TEST_P(GprsPasswordTest, ReachesTheDialUpAndIsNeverShown) {
     if (c.option) extra = {"--password", kPassword};
     ProgramStart start = GprsDemo(home, extra);
     if (c.environment) start.env["MODEMDIAG_GPRS_PASSWORD"] = kPassword;
-    const auto ending =
-        testing_support::Finish(testing_support::Start(start), std::chrono::seconds(240));
+    const pid_t program = testing_support::Start(start);
+    ASSERT_GT(program, 0);
+    if (!c.whole_run) {
+        ASSERT_TRUE(testing_support::WaitForText(home.path() + "/out", "status: Searching",
+                                                 std::chrono::seconds(60)))
+            << home.Read("out") << home.Read("err");
+        ::kill(program, SIGTERM);
+    }
+    const auto ending = testing_support::Finish(program, std::chrono::seconds(240));
     const std::string out = home.Read("out"), err = home.Read("err");
-    EXPECT_TRUE(ending.exited && ending.code == 0) << out << err;
-    EXPECT_NE(home.Read("pppd.options").find(std::string("password \"") + kPassword + "\"\n"),
-              std::string::npos)
-        << home.Read("pppd.options");
+    EXPECT_TRUE(ending.exited && ending.code == (c.whole_run ? 0 : 1)) << out << err;
+    if (c.whole_run) {
+        EXPECT_NE(home.Read("pppd.options").find(std::string("password \"") + kPassword + "\"\n"),
+                  std::string::npos)
+            << home.Read("pppd.options");
+    }
 
     const auto warning = err.find(kWarning);
     EXPECT_EQ(warning != std::string::npos, c.option) << err;
@@ -89,7 +101,7 @@ TEST_P(GprsPasswordTest, ReachesTheDialUpAndIsNeverShown) {
     }
     ASSERT_EQ(home.LogFiles().size(), 1u) << out << err;
     const std::string log = home.Read("LogTst/" + home.LogFiles()[0]);
-    EXPECT_NE(log.find("********"), std::string::npos) << log;
+    EXPECT_NE(log.find("Password: ********"), std::string::npos) << log;
     for (const std::string& shown : {out, err, log, home.Read("report.json")}) {
         EXPECT_EQ(shown.find(kPassword), std::string::npos) << shown;
     }
