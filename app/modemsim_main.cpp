@@ -1,6 +1,11 @@
 // The modem simulator on a pseudo-terminal: serves the maker's modem at a device link until
 // interrupted.
+#include <getopt.h>
+
+#include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -12,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "app_version.h"
 #include "sim/modem.h"
 #include "sim/pty/flooding_line.h"
 #include "sim/pty/poll_loop.h"
@@ -26,6 +32,11 @@ volatile std::sig_atomic_t stop_requested = 0;
 
 void RequestStop(int) { stop_requested = 1; }
 
+// The exit statuses, the same as modemdiag's for the same meaning.
+constexpr int kServed = 0;        // stopped by SIGINT or SIGTERM
+constexpr int kCannotServe = 1;   // the pseudo-terminal or its link could not be made
+constexpr int kInvalidInput = 3;  // a bad argument, an unreadable log to replay
+
 // The usage: on standard output when asked for, on standard error after a bad argument.
 void Usage(std::FILE* out) {
     std::fputs(
@@ -36,6 +47,7 @@ void Usage(std::FILE* out) {
         "  --number N    the SIM's own number (messages sent to it come back)\n"
         "  --rate R      the modem's line rate; 0 (default) accepts any rate\n"
         "  --seed S      seed of every random choice (split replies, noise)\n"
+        "  --fault NAME  a fault of the modem (repeatable), one of those listed below\n"
         "  --replay LOG  play back a test log of modemdiag: each command is answered with the\n"
         "                bytes the log recorded for it, or not at all\n"
         "  --verbose     print what the modem receives and sends, as it happens\n"
@@ -43,19 +55,31 @@ void Usage(std::FILE* out) {
         "                the modem floods +CREG: 2 lines, RING lines or NUL bytes as fast as\n"
         "                the program reads, its own replies going first\n"
         "  --flood-bytes N  the flood's length in bytes; 0 (default) floods until stopped\n"
+        "  --version     print the program's version\n"
         "  -h, --help    print this help\n"
-        "  --fault NAME  one of:",
+        "Exit status: 0 stopped by SIGINT or SIGTERM, 1 the pseudo-terminal could not be served,\n"
+        "3 invalid input.\n\n"
+        "Faults of --fault:",
         out);
-    for (const std::string& name : modemdiag::sim::FaultNames())
+    for (const std::string& name : modemdiag::sim::FaultNames()) {
         std::fprintf(out, " %s", name.c_str());
+    }
     std::fputs("\n", out);
 }
 
 bool ParseNumber(std::string_view text, long* value) {
     const std::string copy(text);
     char* end = nullptr;
+    errno = 0;
     *value = std::strtol(copy.c_str(), &end, 10);
-    return !copy.empty() && *end == '\0' && *value >= 0;
+    return !copy.empty() && *end == '\0' && errno == 0 && *value >= 0;
+}
+
+// One line naming the problem, then the usage, as modemdiag answers bad input.
+int Refuse(const std::string& problem) {
+    std::fprintf(stderr, "modemsim: %s\n", problem.c_str());
+    Usage(stderr);
+    return kInvalidInput;
 }
 
 }  // namespace
@@ -69,51 +93,103 @@ int main(int argc, char** argv) {
     std::optional<modemdiag::sim::FloodSpec> flood;
     std::string flood_at;
     long flood_bytes = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        const bool has_value = i + 1 < argc;
+    enum : int {
+        kDut = 256,
+        kNumber,
+        kRate,
+        kSeed,
+        kFault,
+        kReplay,
+        kVerbose,
+        kVersion,
+        kFlood,
+        kFloodAt,
+        kFloodBytes
+    };
+    const option kOptions[] = {
+        {"dut", required_argument, nullptr, kDut},
+        {"number", required_argument, nullptr, kNumber},
+        {"rate", required_argument, nullptr, kRate},
+        {"seed", required_argument, nullptr, kSeed},
+        {"fault", required_argument, nullptr, kFault},
+        {"replay", required_argument, nullptr, kReplay},
+        {"verbose", no_argument, nullptr, kVerbose},
+        {"version", no_argument, nullptr, kVersion},
+        {"flood", required_argument, nullptr, kFlood},
+        {"flood-at", required_argument, nullptr, kFloodAt},
+        {"flood-bytes", required_argument, nullptr, kFloodBytes},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;  // the problem is told here, in one line, with the usage
+    int code = 0;
+    int at = 0;
+    while ((code = getopt_long(argc, argv, ":h", kOptions, &at)) != -1) {
         long number = 0;
-        if (option == "--help" || option == "-h") {
-            Usage(stdout);
-            return 0;
-        } else if (option == "--verbose") {
-            verbose = true;
-        } else if (option == "--dut" && has_value) {
-            link = argv[++i];
-        } else if (option == "--replay" && has_value) {
-            replay = argv[++i];
-        } else if (option == "--number" && has_value) {
-            scenario.own_number = argv[++i];
-        } else if (option == "--rate" && has_value && ParseNumber(argv[i + 1], &number)) {
-            scenario.rate = static_cast<int>(number);
-            ++i;
-        } else if (option == "--seed" && has_value && ParseNumber(argv[i + 1], &number)) {
-            scenario.seed = static_cast<std::uint32_t>(number);
-            ++i;
-        } else if (option == "--flood" && has_value) {
-            flood.emplace();
-            if (!modemdiag::sim::FloodUnit(argv[++i], &flood->unit)) {
-                std::fprintf(stderr, "modemsim: no flood unit %s\n", argv[i]);
-                return 2;
-            }
-        } else if (option == "--flood-at" && has_value) {
-            flood_at = argv[++i];
-        } else if (option == "--flood-bytes" && has_value &&
-                   ParseNumber(argv[i + 1], &flood_bytes)) {
-            ++i;
-        } else if (option == "--fault" && has_value &&
-                   modemdiag::sim::SetFault(scenario, argv[i + 1])) {
-            ++i;
-        } else {
-            std::fprintf(stderr, "modemsim: bad argument %s\n", argv[i]);
-            Usage(stderr);
-            return 2;
+        // The word at fault: a long option is the one before optind, a short one is optopt.
+        const auto given = [&] {
+            return code == '?' && optopt != 0 ? std::string("-") + static_cast<char>(optopt)
+                                              : std::string(argv[optind - 1]);
+        };
+        switch (code) {
+            case 'h':
+                Usage(stdout);
+                return kServed;
+            case kVersion:
+                std::printf("modemsim %s\n", modemdiag::kAppVersionText);
+                return kServed;
+            case kVerbose:
+                verbose = true;
+                break;
+            case kDut:
+                link = optarg;
+                break;
+            case kReplay:
+                replay = optarg;
+                break;
+            case kNumber:
+                scenario.own_number = optarg;
+                break;
+            case kRate:
+                if (!ParseNumber(optarg, &number) || number > INT_MAX) {
+                    return Refuse(std::string("bad rate: ") + optarg);
+                }
+                scenario.rate = static_cast<int>(number);
+                break;
+            case kSeed:
+                if (!ParseNumber(optarg, &number) || number > UINT32_MAX) {
+                    return Refuse(std::string("bad seed: ") + optarg);
+                }
+                scenario.seed = static_cast<std::uint32_t>(number);
+                break;
+            case kFault:
+                if (!modemdiag::sim::SetFault(scenario, optarg)) {
+                    return Refuse(std::string("unknown fault: ") + optarg);
+                }
+                break;
+            case kFlood:
+                flood.emplace();
+                if (!modemdiag::sim::FloodUnit(optarg, &flood->unit)) {
+                    return Refuse(std::string("no flood unit ") + optarg);
+                }
+                break;
+            case kFloodAt:
+                flood_at = optarg;
+                break;
+            case kFloodBytes:
+                if (!ParseNumber(optarg, &flood_bytes)) {
+                    return Refuse(std::string("bad flood length: ") + optarg);
+                }
+                break;
+            case ':':
+                return Refuse("missing value after " + given());
+            default:
+                return Refuse("unknown option " + given());
         }
     }
-    if (link.empty() || (flood && flood_at.empty())) {
-        Usage(stderr);
-        return 2;
-    }
+    if (optind < argc) return Refuse(std::string("unexpected argument: ") + argv[optind]);
+    if (link.empty()) return Refuse("--dut is missing: where to link the modem's port");
+    if (flood && flood_at.empty()) return Refuse("--flood needs --flood-at: when the flood starts");
     if (flood) {
         flood->trigger = flood_at;
         flood->bytes = static_cast<std::uint64_t>(flood_bytes);
@@ -127,11 +203,11 @@ int main(int argc, char** argv) {
         std::string error;
         if (!file) {
             std::fprintf(stderr, "modemsim: cannot read %s\n", replay.c_str());
-            return 2;
+            return kInvalidInput;
         }
         if (!modemdiag::sim::ReadReplayLog(bytes.str(), &script, &error)) {
             std::fprintf(stderr, "modemsim: %s is %s\n", replay.c_str(), error.c_str());
-            return 2;
+            return kInvalidInput;
         }
     }
 
@@ -173,7 +249,7 @@ int main(int argc, char** argv) {
         }
     } catch (const std::runtime_error& error) {
         std::fprintf(stderr, "modemsim: %s\n", error.what());
-        return 1;
+        return kCannotServe;
     }
-    return 0;
+    return kServed;
 }

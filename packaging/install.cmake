@@ -1,6 +1,6 @@
 # What `cmake --install` lays out: the programs in bin/, the window module in LIBDIR/modemdiag,
 # everything the program reads under share/modemdiag, the menu entry, its icon, the manual
-# pages and the package's copyright.
+# pages, the shell completions and the package's copyright.
 install(TARGETS modemdiag modemsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS modemdiag_window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/modemdiag)
 
@@ -30,5 +30,12 @@ foreach(page modemdiag.1 modemsim.1)
     configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+# Where bash-completion and zsh look for a command's completion: one file serves both programs.
+foreach(program modemdiag modemsim)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/completions/modemdiag.bash
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/completions/_modemdiag
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/modemdiag)

@@ -52,6 +52,21 @@ void NumberNewDevices(PortMap& ports, const std::vector<std::string>& scanned) {
     }
 }
 
+int NumberForDevice(PortMap& ports, const std::string& device) {
+    const std::string same = SameDevice(device);
+    int free = 0;
+    for (int n = 1; n <= kLastComNumber; ++n) {
+        const std::string named = ports.DeviceFor(n);
+        if (named.empty()) {
+            if (free == 0) free = n;
+        } else if (SameDevice(named) == same) {
+            return n;
+        }
+    }
+    if (free != 0) ports.Set(free, device);
+    return free;
+}
+
 PortDirectory::PortDirectory(PortMap& ports, Scan scan, Problem problem)
     : ports_(ports), scan_(std::move(scan)), problem_(std::move(problem)) {}
 

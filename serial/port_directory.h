@@ -46,4 +46,9 @@ std::string ByIdName(const std::string& device, const std::string& by_id_dir = "
 // /dev/serial/by-id link say, counts as named) the next free number from COM1 up, in order.
 void NumberNewDevices(PortMap& ports, const std::vector<std::string>& scanned);
 
+// The COM number of `device` given where a COM name is asked: the number that already names it
+// (under any of its names), else the lowest free one, which then names it. 0 when all thirty are
+// taken.
+int NumberForDevice(PortMap& ports, const std::string& device);
+
 }  // namespace modemdiag

@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -64,14 +65,23 @@ std::string HolderText(const PortHolder& holder) {
     return holder.name + " (" + std::to_string(holder.pid) + ")";
 }
 
-std::optional<PortHolder> LiveLock(const std::string& device, const std::string& lock_dir) {
+std::vector<std::string> LockNames(const std::string& device) {
     std::error_code error;
     const std::filesystem::path real = std::filesystem::canonical(device, error);
-    const std::string name = (error ? std::filesystem::path(device) : real).filename().string();
-    const std::string text = ReadSmallFile(lock_dir + "/LCK.." + name);
-    const pid_t pid = LockPid(text);
-    if (!Alive(pid)) return std::nullopt;
-    return PortHolder{ProcessName(pid), pid};
+    const std::string path = (error ? std::filesystem::path(device) : real).string();
+    std::vector<std::string> names = {"LCK.." + std::filesystem::path(path).filename().string()};
+    std::string qt_name = path.starts_with("/dev/") ? path.substr(5) : path;
+    std::replace(qt_name.begin(), qt_name.end(), '/', '_');
+    if ("LCK.." + qt_name != names.front()) names.push_back("LCK.." + qt_name);
+    return names;
+}
+
+std::optional<PortHolder> LiveLock(const std::string& device, const std::string& lock_dir) {
+    for (const std::string& name : LockNames(device)) {
+        const pid_t pid = LockPid(ReadSmallFile(lock_dir + "/" + name));
+        if (Alive(pid)) return PortHolder{ProcessName(pid), pid};
+    }
+    return std::nullopt;
 }
 
 std::optional<PortHolder> OpenedBy(const std::string& device, const std::string& proc) {

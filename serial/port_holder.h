@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace modemdiag {
 
@@ -17,9 +18,15 @@ struct PortHolder {
 // "minicom (1234)", or "process 1234" where the name cannot be read.
 std::string HolderText(const PortHolder& holder);
 
-// The holder of a live lock on `device` in `lock_dir`: a LCK..NAME file whose first line is the
-// holder's pid in ASCII (padded to ten characters in the uucp format; Qt's lock adds more lines)
-// or, in the oldest format, four bytes of binary pid. A lock whose process is gone is no lock.
+// The names a lock on `device` may have on Linux: LCK.. and the device's own name (uucp,
+// minicom), and for a device in a sub-folder of /dev also its path there with '_' for '/' (Qt):
+// {"LCK..3", "LCK..pts_3"} for /dev/pts/3. Links are followed first.
+std::vector<std::string> LockNames(const std::string& device);
+
+// The holder of a live lock on `device` in `lock_dir`, under any of its LockNames: a file whose
+// first line is the holder's pid in ASCII (padded to ten characters in the uucp format; Qt's
+// lock adds more lines) or, in the oldest format, four bytes of binary pid. A lock whose process
+// is gone is no lock.
 std::optional<PortHolder> LiveLock(const std::string& device,
                                    const std::string& lock_dir = "/var/lock");
 

@@ -64,9 +64,14 @@ int RunConfigureCommand(const std::vector<std::string>& args) {
     std::string error;
     ConsoleDialogs dialogs;
     Program program;
+    dialogs.Hold();
     if (!program.Start(&options, dialogs, &error)) {
         std::fprintf(stderr, "modemdiag configure: %s\n", error.c_str());
         return 3;
+    }
+    dialogs.Release();
+    for (const std::string& note : program.notes()) {
+        std::fprintf(stderr, "modemdiag configure: %s\n", note.c_str());
     }
     modTest& engine = program.engine();
     const std::string port = engine.form.cmbPort[0].Text();

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ui/dialogs.h"
 
@@ -12,14 +13,30 @@ class ConsoleDialogs : public Dialogs {
 public:
     void Message(BoxIcon, std::string_view text, std::string_view title) override {
         last_text = std::string(text);
-        std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(title.size()), title.data(),
-                     static_cast<int>(text.size()), text.data());
+        std::string line = "[" + std::string(title) + "] " + last_text + "\n";
+        if (holding_) {
+            held_.push_back(std::move(line));
+        } else {
+            std::fputs(line.c_str(), stderr);
+        }
     }
     bool AskYesNo(BoxIcon icon, std::string_view text, std::string_view title) override {
         Message(icon, text, title);
         return true;
     }
+    // From Hold to Release the boxes are kept back: a job that cannot start says why in one line
+    // of its own, and the boxes that led there are never printed.
+    void Hold() { holding_ = true; }
+    void Release() {
+        holding_ = false;
+        for (const std::string& line : held_) std::fputs(line.c_str(), stderr);
+        held_.clear();
+    }
     std::string last_text;
+
+private:
+    bool holding_ = false;
+    std::vector<std::string> held_;
 };
 
 }  // namespace modemdiag::app

@@ -42,6 +42,9 @@ int RunGui(int argc, char** argv, Options options) {
     Program program;
     if (!program.Build(options, dialogs, &error)) return Refuse(error);
     if (!program.Preset(options, &error)) return Refuse(error);
+    for (const std::string& note : program.notes()) {
+        std::fprintf(stderr, "modemdiag: %s\n", note.c_str());
+    }
 
     MainWindow window(
         program.engine(),

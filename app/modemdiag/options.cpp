@@ -3,10 +3,12 @@
 #include <QCommandLineParser>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <system_error>
 
+#include "app/modemdiag/password_source.h"
 #include "app_version.h"
 #include "runs/program_home.h"
 #include "sim/scenario.h"
@@ -39,8 +41,8 @@ const std::vector<OptionRow>& OptionTable() {
          kWindow | kRun | kConfigure,
          [](Options& o, const std::string&) { o.demo = true; }},
         {{"port"},
-         "COMn",
-         "the DUT's port (default: the first listed)",
+         "PORT",
+         "the DUT's port: COMn or a device such as /dev/ttyUSB0 (default: the first listed)",
          kWindow | kRun | kConfigure,
          [](Options& o, const std::string& v) { o.port = v; }},
         {{"number"},
@@ -54,8 +56,8 @@ const std::vector<OptionRow>& OptionTable() {
          kWindow | kRun,
          [](Options& o, const std::string&) { o.csd = true; }},
         {{"cd-port"},
-         "COMm",
-         "the CD's port (default: COM2)",
+         "PORT",
+         "the CD's port: COMn or a device (default: COM2)",
          kWindow | kRun,
          [](Options& o, const std::string& v) { o.cd_port = v; }},
         {{"gprs"},
@@ -83,11 +85,19 @@ const std::vector<OptionRow>& OptionTable() {
          "the GPRS user name",
          kWindow | kRun,
          [](Options& o, const std::string& v) { o.user = v; }},
+        {{"password-file"},
+         "FILE",
+         "the GPRS password: the first line of FILE, which only you may read",
+         kWindow | kRun,
+         [](Options& o, const std::string& v) { o.password_file = v; }},
         {{"password"},
          "TEXT",
-         "the GPRS password",
+         "the GPRS password (other users can see it: prefer --password-file)",
          kWindow | kRun,
-         [](Options& o, const std::string& v) { o.password = v; }},
+         [](Options& o, const std::string& v) {
+             o.password = v;
+             o.password_given = true;
+         }},
         {{"ping"},
          "ADDR",
          "the address the GPRS test pings",
@@ -131,7 +141,7 @@ const std::vector<OptionRow>& OptionTable() {
         {{"version"},
          "",
          "print the program's version",
-         kWindow,
+         kEvery,
          [](Options& o, const std::string&) { o.version = true; }},
         {{"h", "help"},
          "",
@@ -187,6 +197,27 @@ const char* Summary(Command command) {
                    "Options:\n";
     }
     return "";
+}
+
+// The password from where it was given; false after the problem on standard error.
+bool TakePassword(Command command, Options* options) {
+    std::string error;
+    if (options->password_given && !options->password_file.empty()) {
+        error = "give one of --password and --password-file";
+    } else if (!options->password_file.empty()) {
+        if (ReadPasswordFile(options->password_file, &options->password, &error)) return true;
+    } else if (options->password_given) {
+        std::fprintf(stderr,
+                     "%s: warning: other users of this machine can see --password; use "
+                     "--password-file or MODEMDIAG_GPRS_PASSWORD\n",
+                     CommandName(command));
+        return true;
+    } else {
+        if (const char* value = std::getenv("MODEMDIAG_GPRS_PASSWORD")) options->password = value;
+        return true;
+    }
+    std::fprintf(stderr, "%s: %s\n", CommandName(command), error.c_str());
+    return false;
 }
 
 }  // namespace
@@ -271,6 +302,7 @@ std::optional<int> ParseCommandLine(Command command, const std::vector<std::stri
         std::printf("%s\n", VersionLine().c_str());
         return 0;
     }
+    if (!TakePassword(command, options)) return 3;
     return std::nullopt;
 }
 

@@ -14,7 +14,7 @@ enum class Command { kWindow, kRun, kConfigure, kPorts };
 struct Options {
     std::string home;
     std::vector<std::string> maps;  // "COMn=DEVICE"
-    std::string port;               // "COMn"; empty: the first listed
+    std::string port;               // "COMn" or a device path; empty: the first listed
     std::optional<std::string> number;
     bool csd = false;
     std::string cd_port;
@@ -22,6 +22,8 @@ struct Options {
     bool roaming_ok = false;  // registration state 5 passes as home does
     bool lte = false;         // the registration poll asks +CEREG? too
     std::string apn, user, password, ping;
+    bool password_given = false;  // --password, which every user of the machine can read
+    std::string password_file;
     bool demo = false;
     std::vector<std::string> faults;  // the simulated DUT's faults, with --demo
     std::string json;                 // where the JSON report goes; "-": standard output
@@ -29,7 +31,7 @@ struct Options {
     bool show_log = false;            // the headless run prints its log after the log's path
     std::string replay;               // with --demo: a mailed log the simulated DUT plays back
     bool help = false;
-    bool version = false;  // the window's command line only
+    bool version = false;
 };
 
 // "modemdiag 1.0.1": the version the About box shows.
@@ -45,7 +47,8 @@ bool ParseOptions(Command command, const std::vector<std::string>& args, Options
 
 // Parses, and answers --help, --version and bad input itself: the exit status when the program
 // is done (0 after help or version on standard output; 3 after the problem and the usage on
-// standard error), nothing when the command should run.
+// standard error), nothing when the command should run. The GPRS password is taken from
+// --password-file, --password or MODEMDIAG_GPRS_PASSWORD, in that order.
 std::optional<int> ParseCommandLine(Command command, const std::vector<std::string>& args,
                                     Options* options);
 

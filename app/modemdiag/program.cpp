@@ -1,16 +1,21 @@
 #include "app/modemdiag/program.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "gprs/gprs_commands.h"
 #include "runs/program_home.h"
+#include "serial/port_directory.h"
 #include "serial/port_holder.h"
 #include "serial/port_scan.h"
 #include "serial/qt/port_info.h"
@@ -117,6 +122,8 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
         ports_.Set(2, "sim:cd");
     }
 
+    if (!NumberGivenDevices(options, error)) return false;
+
     comm0_ = std::make_unique<CommControl>(ports_, drivers_);
     comm1_ = std::make_unique<CommControl>(ports_, drivers_);
     engine_ = std::make_unique<modTest>(
@@ -149,6 +156,46 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
     return true;
 }
 
+bool Program::NumberGivenDevices(const Options& options, std::string* error) {
+    // Like a terminal program's -D: a device path names the port for this run, under a COM
+    // number of its own unless one already names the device.
+    for (const auto& [option, given] :
+         {std::pair{"--port", &options.port}, std::pair{"--cd-port", &options.cd_port}}) {
+        if (given->find('/') == std::string::npos || com_names_.contains(*given)) continue;
+        struct stat info {};
+        if (::stat(given->c_str(), &info) != 0) {
+            *error = std::string(option) + " " + *given + ": " +
+                     (errno == ENOENT ? "no such device" : std::strerror(errno));
+            return false;
+        }
+        const int number = NumberForDevice(ports_, *given);
+        if (number == 0) {
+            *error = std::string(option) + " " + *given + ": COM1 to COM30 are all taken";
+            return false;
+        }
+        com_names_[*given] = "COM" + std::to_string(number);
+        notes_.push_back(*given + " is " + com_names_[*given] + " for this run");
+    }
+    return true;
+}
+
+std::string Program::Unavailable(const char* option, const std::string& name) const {
+    const std::string given = std::string(option) + " " + name;
+    int number = 0;
+    const bool com_name = name.starts_with("COM") &&
+                          std::from_chars(name.data() + 3, name.data() + name.size(), number).ptr ==
+                              name.data() + name.size() &&
+                          number >= 1 && number <= 30;
+    if (!com_name) return given + ": neither a COM name (COM1 to COM30) nor a device path";
+    const std::string device = ports_.DeviceFor(number);
+    if (device.empty()) return given + ": no device has that number (see `modemdiag ports`)";
+    struct stat info {};
+    if (!device.starts_with("sim:") && ::stat(device.c_str(), &info) != 0) {
+        return given + ": its device " + device + " does not exist";
+    }
+    return given + ": " + device + " is not an available port";
+}
+
 bool Program::Start(Options* options, Dialogs& dialogs, std::string* error) {
     return Build(*options, dialogs, error) && Preset(*options, error);
 }
@@ -168,12 +215,15 @@ bool Program::Preset(Options& options, std::string* error) {
         if (!options.number) options.number = kDemoNumber;
     }
     if (options.csd && options.cd_port.empty()) options.cd_port = "COM2";
+    for (std::string* given : {&options.port, &options.cd_port}) {
+        if (const auto it = com_names_.find(*given); it != com_names_.end()) *given = it->second;
+    }
     if (!options.port.empty() && !SelectPort(0, options.port)) {
-        *error = options.port + " is not an available port";
+        *error = Unavailable("--port", options.port);
         return false;
     }
     if (!options.cd_port.empty() && !SelectPort(1, options.cd_port)) {
-        *error = "the CD's port " + options.cd_port + " is not an available port";
+        *error = Unavailable("--cd-port", options.cd_port);
         return false;
     }
     frmMain& form = engine_->form;

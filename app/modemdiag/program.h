@@ -2,6 +2,7 @@
 // --demo, the simulated modems the ports lead to.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,9 +50,19 @@ public:
     std::string DescriptionOf(const std::string& entry) const;
     // The files that came with the program; known once Build has run.
     const ShippedFiles& shipped() const { return shipped_; }
+    // What the operator should know of how the options were taken, a line each ("/dev/ttyUSB2
+    // is COM3 for this run"); known once Build has run.
+    const std::vector<std::string>& notes() const { return notes_; }
 
 private:
+    // Gives the device paths among --port and --cd-port a COM number; false with `error` set.
+    bool NumberGivenDevices(const Options& options, std::string* error);
+    // Why `name`, given to `option`, is not in the port lists, in one line.
+    std::string Unavailable(const char* option, const std::string& name) const;
+
     ShippedFiles shipped_;
+    std::vector<std::string> notes_;
+    std::map<std::string, std::string> com_names_;  // a device path given -> "COMn"
     QtEventLoop loop_;
     SystemClock clock_;
     QSerialPortDriver serial_driver_;

@@ -38,10 +38,11 @@ bool Running(const frmMain& form) { return form.btnTest.Caption == "Stop Test"; 
 // Returns whether the run was stopped.
 bool WaitForTheEnd(modTest& engine, StopSignals& stop_signals) {
     bool stopped = false;
+    // "Stop Test" answered Yes: nobody is there to be asked.
     const auto stop = [&] {
         if (!Running(engine.form)) return;
         stopped = true;
-        engine.btnTest_Click();
+        engine.StopTestConfirmed();
     };
     const auto look = [&] {
         // A halted run would wait for ever for a click.
@@ -50,7 +51,10 @@ bool WaitForTheEnd(modTest& engine, StopSignals& stop_signals) {
     };
     QSocketNotifier on_signal(stop_signals.fd(), QSocketNotifier::Read);
     QObject::connect(&on_signal, &QSocketNotifier::activated, [&] {
-        if (stop_signals.TakeStopRequest()) stop();
+        if (stop_signals.TakeStopRequest() && Running(engine.form)) {
+            std::fputs("modemdiag run: stopping: the run's log is being written\n", stderr);
+            stop();
+        }
         look();
     });
     // Every burst of events ends here, just before the loop sleeps.
@@ -71,6 +75,15 @@ diagnosis::UnreachablePort UnreachablePortOf(const modTest& engine, const Progra
     return {cd ? "second modem" : "modem", port, device, PortProblem(device)};
 }
 
+// What the run cannot start without, named by its option; empty when nothing is missing.
+std::string MissingInput(const frmMain& form) {
+    if (form.txtCSD.Text.empty()) return "--number is missing: the number of the DUT's SIM card";
+    if (form.chkGPRS.Value == 1 && form.txtAPN.Text.empty()) {
+        return "--apn is missing: the access point name of the GPRS test";
+    }
+    return {};
+}
+
 }  // namespace
 
 int RunTestCommand(const std::vector<std::string>& args) {
@@ -86,12 +99,21 @@ int RunTestCommand(const std::vector<std::string>& args) {
     }
     ConsoleDialogs dialogs;
     Program program;
+    dialogs.Hold();
     if (!program.Start(&options, dialogs, &error)) {
         std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
         return 3;
     }
+    dialogs.Release();
+    for (const std::string& note : program.notes()) {
+        std::fprintf(stderr, "modemdiag run: %s\n", note.c_str());
+    }
     modTest& engine = program.engine();
     frmMain& form = engine.form;
+    if (const std::string missing = MissingInput(form); !missing.empty()) {
+        std::fprintf(stderr, "modemdiag run: %s\n", missing.c_str());
+        return 3;
+    }
 
     Outcome outcome;
     engine.hooks.show_result = [&](const std::string& path, const std::string& report) {
@@ -138,11 +160,14 @@ int RunTestCommand(const std::vector<std::string>& args) {
             if (resized->TakeResize()) display.Draw();
         });
     }
+    // A start refused (a quotation mark in the number, say) is told in one line, not as a box.
+    dialogs.Hold();
     engine.btnTest_Click();
     if (!Running(form) && !outcome.log_written) {
         std::fprintf(stderr, "modemdiag run: %s\n", dialogs.last_text.c_str());
         return 3;
     }
+    dialogs.Release();
     const bool stopped = WaitForTheEnd(engine, stop_signals);
     if (stop_signals.QuitRequested()) {
         reports.Discard();

@@ -32,8 +32,8 @@ constexpr qint64 kReadRoom = 16 * 1024;
 constexpr qint64 kWriteRoom = 1024 * 1024;
 
 // "Port already open", and who has it where that can be seen.
-ComponentError InUse(const std::string& device) {
-    std::optional<PortHolder> holder = LiveLock(device);
+ComponentError InUse(const std::string& device, const std::string& lock_dir) {
+    std::optional<PortHolder> holder = LiveLock(device, lock_dir);
     if (!holder) holder = OpenedBy(device);
     return ComponentError(kErrPortInUse, holder
                                              ? "Port already open: held by " + HolderText(*holder)
@@ -44,7 +44,8 @@ bool IsSystemText(const QString& text, int error_number) {
     return text == QString::fromLocal8Bit(std::strerror(error_number));
 }
 
-ComponentError OpenFailure(const QSerialPort& port, const std::string& path) {
+ComponentError OpenFailure(const QSerialPort& port, const std::string& path,
+                           const std::string& lock_dir) {
     const QString text = port.errorString();
     switch (port.error()) {
         case QSerialPort::DeviceNotFoundError:
@@ -54,7 +55,7 @@ ComponentError OpenFailure(const QSerialPort& port, const std::string& path) {
             // plain refusal keeps its own words and says what to do.
             return IsSystemText(text, EACCES)
                        ? ComponentError(kErrPortInUse, text.toStdString() + ": " + kJoinDialoutText)
-                       : InUse(path);
+                       : InUse(path, lock_dir);
         default:
             break;
     }
@@ -65,10 +66,11 @@ ComponentError OpenFailure(const QSerialPort& port, const std::string& path) {
     return ComponentError(kErrDeviceFailed, text.toStdString());
 }
 
-// QSerialPort takes any name without "/dev/" for a name inside /dev; a link elsewhere (a
-// simulator's pty link, say) is opened through the device it points at.
+// QSerialPort takes any name without '/' for a name inside /dev; a link (a by-id name, a
+// simulator's pty link) is opened through the device it points at, so that Qt's lock file has
+// the device's own name, the one other programs look for.
 QString SystemPath(const std::string& device) {
-    if (device.find("/dev/") != std::string::npos) return QString::fromStdString(device);
+    if (device.find('/') == std::string::npos) return QString::fromStdString(device);
     std::error_code error;
     const std::filesystem::path target = std::filesystem::canonical(device, error);
     return QString::fromStdString(error ? device : target.string());
@@ -197,12 +199,12 @@ std::unique_ptr<SerialLine> QSerialPortDriver::Open(const std::string& device,
     QSerialPort& port = line->Port();
     const QString path = SystemPath(device);
     port.setPortName(path);
-    // Another program's live lock holds the port whatever its format; Qt would take a uucp lock
-    // for stale and delete it.
-    if (const auto holder = LiveLock(path.toStdString())) {
+    // Another program's live lock holds the port whatever its format and under either name it
+    // may have; Qt would take a uucp lock under its own name for stale and delete it.
+    if (const auto holder = LiveLock(path.toStdString(), lock_dir_)) {
         throw ComponentError(kErrPortInUse, "Port already open: held by " + HolderText(*holder));
     }
-    if (!port.open(QIODevice::ReadWrite)) throw OpenFailure(port, path.toStdString());
+    if (!port.open(QIODevice::ReadWrite)) throw OpenFailure(port, path.toStdString(), lock_dir_);
     line->Apply(settings);
     return line;
 }

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "serial/serial_line.h"
 
@@ -13,8 +14,15 @@ namespace modemdiag {
 // denied, 8015 when the device refuses the line settings, 8010 with the system's text otherwise.
 class QSerialPortDriver : public SerialDriver {
 public:
+    // `lock_dir`: where other programs' lock files are looked for before a device is opened.
+    explicit QSerialPortDriver(std::string lock_dir = "/var/lock")
+        : lock_dir_(std::move(lock_dir)) {}
+
     std::unique_ptr<SerialLine> Open(const std::string& device,
                                      const LineSettings& settings) override;
+
+private:
+    std::string lock_dir_;
 };
 
 }  // namespace modemdiag

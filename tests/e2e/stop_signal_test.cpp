@@ -61,7 +61,10 @@ TEST_P(StopSignalTest, StopsTheRunAndWritesTheLog) {
         EXPECT_EQ(ending.code, 1) << out;
         EXPECT_NE(out.find("status: Canceled by user ..."), std::string::npos) << out;
     }
-    ASSERT_EQ(home.LogFiles().size(), 1u) << out << home.Read("err");
+    // Nobody is there to answer the window's question: the run says what it does instead.
+    const std::string err = home.Read("err");
+    EXPECT_EQ(err, "modemdiag run: stopping: the run's log is being written\n");
+    ASSERT_EQ(home.LogFiles().size(), 1u) << out << err;
     const std::string log = home.Read("LogTst/" + home.LogFiles()[0]);
     EXPECT_NE(log.find("Check Modem: Pass"), std::string::npos) << log;
 }

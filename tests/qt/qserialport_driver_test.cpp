@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,14 +12,22 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "engine/component_error.h"
 #include "serial/comm_control.h"
+#include "serial/port_holder.h"
 #include "serial/port_map.h"
 #include "tests/qt/qt_test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/file_text.h"
+#include "tests/support/temp_home.h"
 
 namespace modemdiag {
 namespace {
@@ -223,6 +233,84 @@ TEST_F(QSerialPortDriverTest, OpenFailuresCarryTheNumbersTheProbeJudgesBy) {
     comm.SetCommPort(1);
     comm.SetPortOpen(true);
     EXPECT_TRUE(comm.PortOpen());
+}
+
+// Another program, alive until the test ends: the holder a lock file names.
+class OtherProgram {
+public:
+    OtherProgram() {
+        pid = ::fork();
+        if (pid == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+    }
+    ~OtherProgram() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    pid_t pid = -1;
+};
+
+// A uucp lock (the pid in ten characters) of another program, under either name a lock of a
+// device in a sub-folder of /dev has (minicom's LCK..3, Qt's LCK..pts_3 for /dev/pts/3), holds
+// the port, opened by its own name or through a link: the open fails as "in use" naming the
+// holder, and the lock stays. A lock whose process is gone holds nothing.
+TEST_F(QSerialPortDriverTest, AnotherProgramsLiveLockUnderEitherNameHoldsThePort) {
+    testing_support::TempHome locks;
+    const OtherProgram other;
+    const std::string pts = std::filesystem::path(modem.SlavePath()).filename();
+    const std::string link = locks.path() + "/modem";
+    std::filesystem::create_symlink(modem.SlavePath(), link);
+    char live[16], gone[16];
+    std::snprintf(live, sizeof live, "%10d\n", static_cast<int>(other.pid));
+    std::snprintf(gone, sizeof gone, "%10d\n", 0x7ffffff0);
+    struct LockCase {
+        std::string file;
+        const char* text;
+        std::string opened_as;
+        bool held;
+    };
+    const LockCase kCases[] = {
+        {"LCK.." + pts, live, modem.SlavePath(), true},
+        {"LCK..pts_" + pts, live, modem.SlavePath(), true},
+        {"LCK..pts_" + pts, live, link, true},
+        {"LCK..pts_" + pts, gone, modem.SlavePath(), false},
+    };
+    QSerialPortDriver driver_of_locks(locks.path());
+    for (const LockCase& c : kCases) {
+        SCOPED_TRACE(c.file + " " + c.opened_as + (c.held ? " live" : " gone"));
+        const std::string lock = locks.path() + "/" + c.file;
+        std::ofstream(lock) << c.text;
+        try {
+            const auto line = driver_of_locks.Open(c.opened_as, LineSettings{});
+            EXPECT_FALSE(c.held) << "opened";
+        } catch (const ComponentError& error) {
+            EXPECT_TRUE(c.held) << error.what();
+            EXPECT_EQ(error.number, kErrPortInUse);
+            EXPECT_NE(std::string(error.what()).find(std::to_string(other.pid)), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(testing_support::FileText(lock), c.text);
+        std::filesystem::remove(lock);
+    }
+}
+
+// Opened through a link (a by-id name, a simulator's link), the device is locked under its own
+// name, the one other programs look for, not under the link's.
+TEST_F(QSerialPortDriverTest, ADeviceOpenedThroughALinkIsLockedUnderItsOwnName) {
+    testing_support::TempHome folder;
+    std::filesystem::create_directories(folder.path() + "/dev/serial/by-id");
+    const std::string link = folder.path() + "/dev/serial/by-id/usb-Zolv_KL-510-if00-port0";
+    std::filesystem::create_symlink(modem.SlavePath(), link);
+    const auto line = driver.Open(link, LineSettings{});
+    // /var/lock is often /run/lock under another name: the same file may be seen twice.
+    std::set<std::string> names;
+    for (const std::string& path : testing_support::LockFilesOf(::getpid())) {
+        names.insert(std::filesystem::path(path).filename().string());
+    }
+    if (names.empty()) GTEST_SKIP() << "no lock folder this user may write";
+    EXPECT_EQ(names, std::set<std::string>{LockNames(modem.SlavePath()).back()});
 }
 
 }  // namespace

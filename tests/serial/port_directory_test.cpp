@@ -64,6 +64,27 @@ TEST(PortDirectoryTest, AByIdNameMappedExplicitlyIsNotNumberedAgain) {
     EXPECT_EQ(ByIdName(device, folder.path()), by_id);
 }
 
+// A device path given where a COM name is asked: the number that names it already, under any
+// of its names, or the lowest free one.
+TEST(PortDirectoryTest, AGivenDeviceTakesItsOwnNumberOrTheLowestFree) {
+    TempHome folder;
+    const std::string device = folder.path() + "/ttyUSB2";
+    const std::string by_id = folder.path() + "/usb-Maker_Modem_0123-if00-port0";
+    std::ofstream(device).put('\0');
+    std::filesystem::create_symlink(device, by_id);
+    PortMap ports;
+    ports.Set(1, "/dev/ttyS0");
+    ports.Set(3, device);
+    EXPECT_EQ(NumberForDevice(ports, by_id), 3);
+    EXPECT_EQ(NumberForDevice(ports, device), 3);
+    EXPECT_EQ(NumberForDevice(ports, "/dev/ttyACM0"), 2);
+    EXPECT_EQ(ports.DeviceFor(2), "/dev/ttyACM0");
+    EXPECT_EQ(NumberForDevice(ports, "/dev/ttyACM1"), 4);
+    for (int n = 5; n <= 30; ++n) ports.Set(n, "/dev/ttyX" + std::to_string(n));
+    EXPECT_EQ(NumberForDevice(ports, "/dev/ttyACM2"), 0);
+    EXPECT_EQ(NumberForDevice(ports, "/dev/ttyACM1"), 4);
+}
+
 TEST(PortDirectoryTest, TheScanIsTheProbeAndNothingIsOpened) {
     TempHome folder;
     const std::string there = folder.path() + "/ttyUSB0";
@@ -154,6 +175,48 @@ TEST(PortHolderTest, ALiveLockHoldsThePortWhateverItsFormat) {
     std::snprintf(uucp, sizeof uucp, "%10d\n", gone);
     EXPECT_FALSE(lock(uucp));
     EXPECT_FALSE(lock("garbage\n"));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+}
+
+// The names a lock may have on Linux: the device's own name (uucp, minicom) and, for a device
+// in a sub-folder of /dev, its path there with '_' (Qt's); a link is the device it leads to.
+TEST(PortHolderTest, ALockHasTheDevicesNameAndQtsNameForItsPath) {
+    TempHome folder;
+    const std::string link = folder.path() + "/modem";
+    std::filesystem::create_symlink("/dev/null", link);
+    struct NameCase {
+        std::string device;
+        Strings names;
+    };
+    const NameCase kCases[] = {
+        {"/dev/ttyUSB0", {"LCK..ttyUSB0"}},
+        {"/dev/pts/3", {"LCK..3", "LCK..pts_3"}},
+        {"/dev/usb/tts/1", {"LCK..1", "LCK..usb_tts_1"}},
+        {link, {"LCK..null"}},
+    };
+    for (const NameCase& c : kCases) EXPECT_EQ(LockNames(c.device), c.names) << c.device;
+}
+
+// A pseudo-terminal another program locked under either name is held; its lock is read, never
+// removed.
+TEST(PortHolderTest, APseudoTerminalLockedUnderEitherNameIsHeld) {
+    TempHome locks;
+    PtyFixture pty;
+    const pid_t holder = HoldOpen("/dev/null");
+    char uucp[16];
+    std::snprintf(uucp, sizeof uucp, "%10d\n", holder);
+    for (const std::string& name : LockNames(pty.device)) {
+        SCOPED_TRACE(name);
+        std::ofstream(locks.path() + "/" + name) << uucp;
+        const auto found = LiveLock(pty.device, locks.path());
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->pid, holder);
+        EXPECT_EQ(PortProblem(pty.device, locks.path()), "held by " + HolderText(*found));
+        EXPECT_TRUE(std::filesystem::exists(locks.path() + "/" + name));
+        std::filesystem::remove(locks.path() + "/" + name);
+    }
+    EXPECT_EQ(LockNames(pty.device).size(), 2u);
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
 }
