@@ -212,6 +212,22 @@ TEST_F(QSerialPortDriverTest, AFloodIsReadOnlyAsFarAheadAsTheRoomAndArrivesWhole
     EXPECT_TRUE(input == flood);
 }
 
+// A device that takes nothing (the CD's echo of "Testing" to a modem that never reads): the port
+// holds at most 1 MiB of writes, then a write fails; drained, the device takes writes again.
+TEST_F(QSerialPortDriverTest, WritesToADeviceThatTakesNothingStopAtTheTransmitBuffersRoom) {
+    Open("115200,N,8,1", 0);
+    const std::string chunk(4096, 'T');
+    std::size_t sent = 0;
+    int error = 0;
+    while (sent < 4 * 1024 * 1024 && (error = ErrorOf([&] { comm.Output(chunk); })) == 0) {
+        sent += chunk.size();
+    }
+    EXPECT_EQ(error, 8010);
+    EXPECT_LE(sent, 1024u * 1024 + 256 * 1024);  // the room and what the terminal itself holds
+    ASSERT_TRUE(SpinUntil([&] { return modem.Drain().size() == sent; }));
+    EXPECT_EQ(ErrorOf([&] { comm.Output("AT\r"); }), 0);
+}
+
 TEST_F(QSerialPortDriverTest, AReceiveEventMayCloseAndReopenItsOwnPort) {
     Open("115200,N,8,1", 2);
     int reopened = 0;
