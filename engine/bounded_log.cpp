@@ -18,9 +18,10 @@ void AppendBounded(std::string& log, std::uint64_t& not_kept, std::string_view t
     const std::size_t room = log.size() < bound ? bound - log.size() : 0;
     const std::size_t kept = std::min(room, text.size());
     if (log.size() + kept > log.capacity()) {
-        // Grown by doubling as a string grows, but never past the bound and the closing room.
-        log.reserve(
-            std::max(log.size() + kept, std::min(log.capacity() * 2, bound + kClosingRoom)));
+        // Grown by doubling as a string grows; the growth that reaches the bound takes the
+        // closing room with it, once.
+        const std::size_t doubled = log.capacity() * 2;
+        log.reserve(std::max(log.size() + kept, doubled >= bound ? bound + kClosingRoom : doubled));
     }
     log.append(text.substr(0, kept));
     not_kept += text.size() - kept;

@@ -66,7 +66,9 @@ void FloodingLine::Pump() {
         held_.erase(0, taken);
         full = taken == 0;
     }
-    while (Flooding() && !full) {
+    // A pattern's worth at most each time: with nobody holding the port every byte is taken at
+    // once, and a flood without end must not keep the loop from its other work.
+    for (std::size_t offered = 0; Flooding() && !full && offered < pattern_.size();) {
         const auto at = static_cast<std::size_t>(sent_ % pattern_.size());
         std::string_view next = std::string_view(pattern_).substr(at);
         if (spec_.bytes != 0) {
@@ -75,6 +77,7 @@ void FloodingLine::Pump() {
         }
         const std::size_t taken = port_.Offer(next);
         sent_ += taken;
+        offered += taken;
         full = taken == 0;
     }
     pump_->SetEnabled(Flooding() || !held_.empty());

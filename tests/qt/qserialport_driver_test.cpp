@@ -19,6 +19,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "engine/component_error.h"
 #include "serial/comm_control.h"
@@ -60,6 +61,11 @@ public:
         termios settings{};
         EXPECT_EQ(::tcgetattr(fd_, &settings), 0);
         return settings;
+    }
+    // Writes what the terminal takes now: the count, 0 when it is full.
+    std::size_t Offer(std::string_view text) const {
+        const ssize_t n = ::write(fd_, text.data(), text.size());
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
     void Write(const std::string& text) const {
         EXPECT_EQ(::write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -185,6 +191,51 @@ TEST_F(QSerialPortDriverTest, ADeviceThatGoesAwayIsToldOnceAndNoLongerRead) {
     // Closed and opened again by the program, the port names the device anew.
     comm.SetPortOpen(false);
     EXPECT_NE(ErrorOf([&] { comm.SetPortOpen(true); }), 0);
+}
+
+// A USB modem floods at the bus's speed: while the receive handler takes nothing, the port reads
+// no further than its 16 KiB ahead and the flood waits in the device; once the handler reads, the
+// whole flood comes, in order.
+TEST_F(QSerialPortDriverTest, AFloodIsReadOnlyAsFarAheadAsTheRoomAndArrivesWhole) {
+    Open("115200,N,8,1", 0);
+    std::string flood;
+    for (int line = 0; flood.size() < 4 * 1024 * 1024; ++line) {
+        flood += "\r\nRING " + std::to_string(line) + "\r\n";
+    }
+    std::size_t written = 0;
+    int refused = 0;  // writes in a row that the terminal refused: nobody reads it any more
+    ASSERT_TRUE(SpinUntil([&] {
+        const std::size_t taken = modem.Offer(std::string_view(flood).substr(written));
+        written += taken;
+        refused = taken == 0 ? refused + 1 : 0;
+        return refused == 50 || written == flood.size();
+    }));
+    EXPECT_GT(events, 0);
+    EXPECT_LT(written, flood.size());
+    std::string input = comm.Input();
+    EXPECT_LE(input.size(), 16u * 1024);
+    ASSERT_TRUE(SpinUntil([&] {
+        written += modem.Offer(std::string_view(flood).substr(written));
+        input += comm.Input();
+        return input.size() == flood.size();
+    }));
+    EXPECT_TRUE(input == flood);
+}
+
+// A device that takes nothing (the CD's echo of "Testing" to a modem that never reads): the port
+// holds at most 1 MiB of writes, then a write fails; drained, the device takes writes again.
+TEST_F(QSerialPortDriverTest, WritesToADeviceThatTakesNothingStopAtTheTransmitBuffersRoom) {
+    Open("115200,N,8,1", 0);
+    const std::string chunk(4096, 'T');
+    std::size_t sent = 0;
+    int error = 0;
+    while (sent < 4 * 1024 * 1024 && (error = ErrorOf([&] { comm.Output(chunk); })) == 0) {
+        sent += chunk.size();
+    }
+    EXPECT_EQ(error, 8010);
+    EXPECT_LE(sent, 1024u * 1024 + 256 * 1024);  // the room and what the terminal itself holds
+    ASSERT_TRUE(SpinUntil([&] { return modem.Drain().size() == sent; }));
+    EXPECT_EQ(ErrorOf([&] { comm.Output("AT\r"); }), 0);
 }
 
 TEST_F(QSerialPortDriverTest, AReceiveEventMayCloseAndReopenItsOwnPort) {
