@@ -39,13 +39,14 @@ TEST(ReplayProgramsTest, ModemdiagPlaysALogBackInProcess) {
     EXPECT_NE(output.find("Short Message: Pass"), std::string::npos) << output;
 }
 
+// Both refuse it as invalid input, with the same status.
 TEST(ReplayProgramsTest, BothRefuseAFileThatIsNotALog) {
     testing_support::TempHome home;
     home.WriteLines("mail.txt", {"Dear support,", "the modem fails."});
     const std::string path = home.path() + "/mail.txt";
     const pid_t sim = Spawn({kBin + "/modemsim", "--dut", home.path() + "/dut", "--replay", path},
                             home.path() + "/sim.out");
-    EXPECT_EQ(WaitFor(sim, std::chrono::seconds(10)), 2);
+    EXPECT_EQ(WaitFor(sim, std::chrono::seconds(10)), 3);
     EXPECT_NE(home.Read("sim.out").find("is not a test log of this program"), std::string::npos);
     const pid_t run =
         Spawn({kBin + "/modemdiag", "run", "--demo", "--replay", path, "--home", home.path()},
