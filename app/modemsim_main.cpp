@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     std::string link;
     bool verbose = false;
     std::string replay;
-    std::optional<modemdiag::sim::FloodSpec> flood;
+    std::optional<modemdiag::sim::FloodPlan> flood;
     std::string flood_at;
     long flood_bytes = 0;
     enum : int {

@@ -24,9 +24,9 @@ bool FloodUnit(std::string_view name, std::string* unit) {
     return true;
 }
 
-FloodingLine::FloodingLine(PollLoop& loop, PtyPort& port, FloodSpec spec)
-    : port_(port), spec_(std::move(spec)) {
-    while (pattern_.size() < kPatternRoom) pattern_ += spec_.unit;
+FloodingLine::FloodingLine(PollLoop& loop, PtyPort& port, FloodPlan plan)
+    : port_(port), plan_(std::move(plan)) {
+    while (pattern_.size() < kPatternRoom) pattern_ += plan_.unit;
     pump_ = loop.CreateTimer([this] { Pump(); });
     pump_->SetInterval(kPumpInterval);
 }
@@ -48,11 +48,11 @@ void FloodingLine::SetReceiver(std::function<void(std::string)> on_receive) {
     port_.SetReceiver([this, on_receive = std::move(on_receive)](std::string bytes) {
         if (!started_) {
             seen_ += bytes;
-            if (seen_.find(spec_.trigger) != std::string::npos) {
+            if (seen_.find(plan_.trigger) != std::string::npos) {
                 started_ = true;
                 pump_->SetEnabled(true);
-            } else if (seen_.size() >= spec_.trigger.size()) {
-                seen_.erase(0, seen_.size() - spec_.trigger.size() + 1);
+            } else if (seen_.size() >= plan_.trigger.size()) {
+                seen_.erase(0, seen_.size() - plan_.trigger.size() + 1);
             }
         }
         on_receive(std::move(bytes));
@@ -71,9 +71,9 @@ void FloodingLine::Pump() {
     for (std::size_t offered = 0; Flooding() && !full && offered < pattern_.size();) {
         const auto at = static_cast<std::size_t>(sent_ % pattern_.size());
         std::string_view next = std::string_view(pattern_).substr(at);
-        if (spec_.bytes != 0) {
+        if (plan_.bytes != 0) {
             next = next.substr(0, static_cast<std::size_t>(
-                                      std::min<std::uint64_t>(next.size(), spec_.bytes - sent_)));
+                                      std::min<std::uint64_t>(next.size(), plan_.bytes - sent_)));
         }
         const std::size_t taken = port_.Offer(next);
         sent_ += taken;

@@ -15,7 +15,7 @@
 
 namespace modemdiag::sim {
 
-struct FloodSpec {
+struct FloodPlan {
     std::string unit;         // repeated without a pause
     std::string trigger;      // the flood starts once the program has sent this text
     std::uint64_t bytes = 0;  // the flood's length; 0: it goes on until the simulator stops
@@ -29,7 +29,7 @@ bool FloodUnit(std::string_view name, std::string* unit);
 // reads; the modem's own replies go ahead of it, none lost.
 class FloodingLine : public ModemLine {
 public:
-    FloodingLine(PollLoop& loop, PtyPort& port, FloodSpec spec);
+    FloodingLine(PollLoop& loop, PtyPort& port, FloodPlan plan);
     FloodingLine(const FloodingLine&) = delete;
     FloodingLine& operator=(const FloodingLine&) = delete;
 
@@ -42,10 +42,10 @@ public:
 
 private:
     void Pump();
-    bool Flooding() const { return started_ && (spec_.bytes == 0 || sent_ < spec_.bytes); }
+    bool Flooding() const { return started_ && (plan_.bytes == 0 || sent_ < plan_.bytes); }
 
     PtyPort& port_;
-    FloodSpec spec_;
+    FloodPlan plan_;
     std::string pattern_;  // whole units, many of them, written from where the last write stopped
     std::unique_ptr<Timer> pump_;
     std::string held_;  // the modem's replies that found no room yet
