@@ -8,6 +8,7 @@
 
 #include "diagnosis/exchanges.h"
 #include "diagnosis/network_replies.h"
+#include "diagnosis/registration_reports.h"
 
 namespace modemdiag::diagnosis {
 
@@ -15,8 +16,8 @@ namespace {
 
 constexpr int kSignalNeeded = 11;
 constexpr int kSignalUnknown = 99;
-constexpr int kHome = 1;
-constexpr int kRoaming = 5;
+constexpr int kHome = kRegHome;
+constexpr int kRoaming = kRegRoaming;
 
 constexpr const char* kLteOption =
     "the option --lte (in the window, the check box \"LTE registration\")";

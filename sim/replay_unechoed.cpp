@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <optional>
 
+#include "diagnosis/network_replies.h"
 #include "diagnosis/registration_reports.h"
 
 namespace modemdiag::sim {
@@ -73,21 +73,11 @@ bool TextFollows(std::string_view line) {
     return line.starts_with("+CMT:") || line.starts_with("+CBM:");
 }
 
-// The signal value between "+CSQ:" and the next comma, blanks around it ignored.
+// The last signal value of an answer, read as the diagnosis reads it.
 std::optional<int> SignalIn(std::string_view text) {
-    const std::size_t at = text.find("+CSQ:");
-    if (at == std::string_view::npos) return std::nullopt;
-    const std::size_t comma = text.find(',', at);
-    if (comma == std::string_view::npos) return std::nullopt;
-    std::string_view value = text.substr(at + 5, comma - at - 5);
-    while (value.starts_with(' ')) value.remove_prefix(1);
-    while (value.ends_with(' ')) value.remove_suffix(1);
-    int number = 0;
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (value.empty() || ec != std::errc{} || end != value.data() + value.size()) {
-        return std::nullopt;
-    }
-    return number;
+    const std::vector<int> values = diagnosis::SignalValues(text);
+    if (values.empty()) return std::nullopt;
+    return values.back();
 }
 
 // Follows the run through its steps, as the program judges each answer, and names the command
