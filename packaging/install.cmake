@@ -1,8 +1,11 @@
-# What `cmake --install` lays out: the programs in bin/, the window module in LIBDIR/modemdiag,
+# What `cmake --install` lays out: the programs in bin/, the window module in its own folder,
 # everything the program reads under share/modemdiag, the user guide and the examples under
 # share/doc/modemdiag, the menu entry, its icon, the AppStream record and the manual pages.
+# The programs find the system's libraries and the window module by its path: no RUNPATH (Qt's
+# project setup gives them $ORIGIN, which would make /usr/bin a library folder).
+set_target_properties(modemdiag modemsim modemdiag_window PROPERTIES INSTALL_RPATH "")
 install(TARGETS modemdiag modemsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS modemdiag_window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/modemdiag)
+install(TARGETS modemdiag_window LIBRARY DESTINATION ${MODEMDIAG_WINDOW_INSTALL_DIR})
 
 set(modemdiag_share ${CMAKE_INSTALL_DATADIR}/modemdiag)
 set(modemdiag_doc ${CMAKE_INSTALL_DATADIR}/doc/modemdiag)
@@ -53,3 +56,5 @@ install(FILES ${PROJECT_BINARY_DIR}/man/modemdiag.1.gz ${PROJECT_BINARY_DIR}/man
 install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz DESTINATION ${modemdiag_doc}
         RENAME changelog.Debian.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${modemdiag_doc})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME modemdiag)

@@ -123,7 +123,7 @@ TEST(ManPageTest, FormatsWithoutWarnings) {
         SCOPED_TRACE(page);
         testing_support::TempHome home;
         testing_support::ProgramStart start{
-            {"man", "--warnings", "-l", std::string(MODEMDIAG_BINARY_DIR) + "/man/" + page}};
+            {"/usr/bin/man", "--warnings", "-l", std::string(MODEMDIAG_BINARY_DIR) + "/man/" + page}};
         start.env = {{"MANWIDTH", "80"}, {"MAN_KEEP_FORMATTING", std::nullopt}};
         start.out_file = home.path() + "/out";
         start.err_file = home.path() + "/err";

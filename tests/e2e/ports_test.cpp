@@ -55,13 +55,13 @@ TEST(PortsListingTest, TheTableHasAHeaderAndAlignedColumns) {
     const std::vector<std::string> lines = Lines(app::PortsTable(rows));
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0],
-              "PORT  DEVICE        STATE              USB   ROLE                DESCRIPTION");
+              "PORT  DEVICE        STATE                USB   ROLE                DESCRIPTION");
     EXPECT_EQ(lines[3],
-              "COM3  /dev/ttyUSB2  free               if02  AT, primary         Quectel EC25, "
+              "COM3  /dev/ttyUSB2  free                 if02  AT, primary         Quectel EC25, "
               "/dev/serial/by-id/usb-Quectel_EC25-if02-port0");
-    EXPECT_EQ(lines[4].substr(0, 44), "COM4  /dev/ttyUSB3  held by pppd (4242)  if03");
-    EXPECT_EQ(lines[5], "COM5  /dev/ttyS0    no permission      -     -");
-    EXPECT_EQ(lines[6], "COM6  -             absent             -     -");
+    EXPECT_EQ(lines[4].substr(0, 45), "COM4  /dev/ttyUSB3  held by pppd (4242)  if03");
+    EXPECT_EQ(lines[5], "COM5  /dev/ttyS0    no permission        -     -");
+    EXPECT_EQ(lines[6], "COM6  -             absent               -     -");
     EXPECT_EQ(lines[8],
               "no permission: join the dialout group (sudo adduser $USER dialout), "
               "then log out and in again.");
@@ -132,13 +132,15 @@ TEST_F(PortsProgramTest, ListsThePresentDevicesWithoutOpeningThem) {
     const std::vector<std::string> lines = Lines(Run({}, &status));
     EXPECT_EQ(status, 0);
     ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(lines[0].starts_with("PORT  DEVICE")) << lines[0];
+    const std::string& header = lines[0];
+    EXPECT_TRUE(header.starts_with("PORT ")) << header;
     bool listed = false;
     for (const std::string& line : lines) {
         EXPECT_FALSE(line.starts_with("COM30")) << "an absent device is listed: " << line;
         if (line.starts_with("COM29")) {
             listed = true;
-            EXPECT_NE(line.find(device_ + "  free"), std::string::npos) << line;
+            EXPECT_EQ(line.find(device_), header.find("DEVICE")) << header << "\n" << line;
+            EXPECT_EQ(line.find("free"), header.find("STATE")) << header << "\n" << line;
         }
     }
     EXPECT_TRUE(listed);
