@@ -9,6 +9,8 @@
 #include "diagnosis/network_steps.h"
 #include "engine/mod_test.h"
 #include "engine/operator_text.h"
+#include "serial/port_directory.h"
+#include "serial/port_survey.h"
 
 namespace modemdiag::diagnosis {
 
@@ -47,6 +49,15 @@ std::optional<std::string> MessageError(std::string_view answer) {
 }
 
 Diagnosis Identity(const RunRecord& record) {
+    // A USB modem's GPS or diagnostics port answers the probe with its own stream, or echoes
+    // it, and never the identity query.
+    if (!record.dut_port_kind.empty()) {
+        return {"0010",
+                "The port chosen is the modem's " + record.dut_port_kind +
+                    " port, which answers no AT commands.",
+                "Choose the modem's AT port: \"modemdiag ports\" shows the role of each of its "
+                "ports."};
+    }
     const auto exchanges = SplitExchanges(record.dut_log);
     const std::optional<std::string> answer = LastAnswerTo(exchanges, kIdentityCommand);
     if (!answer || IsBlank(*answer)) {
@@ -373,6 +384,10 @@ RunRecord RecordOf(const modTest& engine) {
     record.cd_lost = lost(run.iCdLostAfter, run.CdPort.PortNo);
     record.roaming_ok = engine.form.chkRoaming.Value == 1;
     record.lte = engine.form.chkLTE.Value == 1;
+    if (engine.hooks.ports != nullptr) {
+        record.dut_port_kind =
+            NoAtPortKind(RoleOf(engine.hooks.ports->DeviceFor(run.DutPort.PortNo)));
+    }
     return record;
 }
 

@@ -154,6 +154,28 @@ PortSurvey SurveyPort(const std::string& device, const SurveyPlaces& places) {
     return survey;
 }
 
+PortRole RoleOf(const std::string& device, const std::string& udev_data) {
+    struct stat info {};
+    if (device.empty() || device.starts_with("sim:") || ::stat(device.c_str(), &info) != 0 ||
+        !S_ISCHR(info.st_mode)) {
+        return PortRole::kUnknown;
+    }
+    PortSurvey survey;
+    ReadUdev(fs::path(udev_data) / ("c" + CharEntry(info)), &survey);
+    return survey.role;
+}
+
+std::string NoAtPortKind(PortRole role) {
+    switch (role) {
+        case PortRole::kGps:
+            return "GPS";
+        case PortRole::kQcdm:
+            return "diagnostics";
+        default:
+            return {};
+    }
+}
+
 bool UartPresentInSysfs(const std::string& device_path, const std::string& sys) {
     const fs::path name = fs::path(device_path).filename();
     const std::string type = Attribute(fs::path(sys) / "class/tty" / name, "type");

@@ -38,6 +38,11 @@ struct PortSurvey {
 
 PortSurvey SurveyPort(const std::string& device, const SurveyPlaces& places = {});
 
+// The role alone, from the udev database: for the why lines of a port that does not answer.
+PortRole RoleOf(const std::string& device, const std::string& udev_data = "/run/udev/data");
+// "GPS" or "diagnostics" for a device that answers no AT commands; empty for any other role.
+std::string NoAtPortKind(PortRole role);
+
 // Whether an onboard UART (ttyS*) has hardware behind it, from the port type sysfs shows
 // (0: none); false where sysfs does not say.
 bool UartPresentInSysfs(const std::string& device_path, const std::string& sys = "/sys");

@@ -141,11 +141,22 @@ TEST(PortSurveyTest, AUsbModemsDeviceShowsItsInterfaceRoleAndStrings) {
         EXPECT_EQ(survey.usb_interface, c.interface);
         EXPECT_EQ(survey.role, c.role);
         EXPECT_STREQ(RoleText(survey.role), c.role_text);
+        EXPECT_EQ(RoleOf(pty.device, system.places().udev_data), c.role);
         EXPECT_EQ(survey.manufacturer, "Quectel");
         EXPECT_EQ(survey.product, "EC25");
         EXPECT_EQ(survey.serial_number, "0123456789ABCDEF");
         EXPECT_EQ(survey.by_id, system.places().by_id_dir + "/usb-Quectel_EC25-if0" +
                                     std::to_string(c.interface) + "-port0");
+    }
+}
+
+// The why lines name only the ports that answer no AT commands.
+TEST(PortSurveyTest, OnlyGpsAndDiagnosticsPortsAnswerNoAt) {
+    EXPECT_EQ(NoAtPortKind(PortRole::kGps), "GPS");
+    EXPECT_EQ(NoAtPortKind(PortRole::kQcdm), "diagnostics");
+    for (const PortRole role :
+         {PortRole::kUnknown, PortRole::kAtPrimary, PortRole::kAtSecondary, PortRole::kPpp}) {
+        EXPECT_EQ(NoAtPortKind(role), "");
     }
 }
 
