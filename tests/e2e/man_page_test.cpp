@@ -122,8 +122,8 @@ TEST(ManPageTest, FormatsWithoutWarnings) {
     for (const char* page : {"modemdiag.1", "modemsim.1"}) {
         SCOPED_TRACE(page);
         testing_support::TempHome home;
-        testing_support::ProgramStart start{
-            {"/usr/bin/man", "--warnings", "-l", std::string(MODEMDIAG_BINARY_DIR) + "/man/" + page}};
+        testing_support::ProgramStart start{{"/usr/bin/man", "--warnings", "-l",
+                                             std::string(MODEMDIAG_BINARY_DIR) + "/man/" + page}};
         start.env = {{"MANWIDTH", "80"}, {"MAN_KEEP_FORMATTING", std::nullopt}};
         start.out_file = home.path() + "/out";
         start.err_file = home.path() + "/err";
