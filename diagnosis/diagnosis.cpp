@@ -49,8 +49,8 @@ std::optional<std::string> MessageError(std::string_view answer) {
 }
 
 Diagnosis Identity(const RunRecord& record) {
-    // A USB modem's GPS or diagnostics port answers the probe with its own stream, or echoes
-    // it, and never the identity query.
+    // A USB modem's GPS or diagnostics port never answers the identity query, whatever came
+    // back to the probe: the port is the cause.
     if (!record.dut_port_kind.empty()) {
         return {"0010",
                 "The port chosen is the modem's " + record.dut_port_kind +
