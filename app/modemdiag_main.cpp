@@ -47,9 +47,9 @@ int main(int argc, char** argv) {
     if (job == "ports") {
         modemdiag::app::Options options;
         if (const auto done = ParseCommandLine(Command::kPorts, rest, &options)) return *done;
+        return modemdiag::RunPortsCommand(options);
     }
     QCoreApplication application(argc, argv);
-    if (job == "ports") return modemdiag::RunPortsCommand(rest);
     if (job == "run") return modemdiag::app::RunTestCommand(rest);
     if (job == "configure") return modemdiag::app::RunConfigureCommand(rest);
     std::fprintf(stderr, "modemdiag: unknown command: %s\n%s", job.c_str(),

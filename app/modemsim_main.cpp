@@ -54,6 +54,7 @@ void Usage(std::FILE* out) {
         "  --flood UNIT  creg, ring or nul: once the program has sent the text of --flood-at,\n"
         "                the modem floods +CREG: 2 lines, RING lines or NUL bytes as fast as\n"
         "                the program reads, its own replies going first\n"
+        "  --flood-at TEXT  the command text that starts the flood\n"
         "  --flood-bytes N  the flood's length in bytes; 0 (default) floods until stopped\n"
         "  --version     print the program's version\n"
         "  -h, --help    print this help\n"

@@ -10,6 +10,8 @@
 #include "engine/bounded_log.h"
 #include "engine/mod_test.h"
 #include "engine/operator_text.h"
+#include "serial/port_directory.h"
+#include "serial/port_survey.h"
 
 namespace modemdiag::diagnosis {
 
@@ -56,6 +58,15 @@ std::optional<std::string> MessageError(std::string_view answer) {
 }
 
 Diagnosis Identity(const RunRecord& record) {
+    // A USB modem's GPS or diagnostics port never answers the identity query, whatever came
+    // back to the probe: the port is the cause.
+    if (!record.dut_port_kind.empty()) {
+        return {"0010",
+                "The port chosen is the modem's " + record.dut_port_kind +
+                    " port, which answers no AT commands.",
+                "Choose the modem's AT port: \"modemdiag ports\" shows the role of each of its "
+                "ports."};
+    }
     const std::optional<std::string_view> answer = LastAnswerTo(record.dut_log, kIdentityCommand);
     if (!answer || IsBlank(*answer)) {
         return {"0010",
@@ -387,6 +398,10 @@ RunRecord RecordOf(const modTest& engine) {
     record.cd_lost = lost(run.iCdLostAfter, run.CdPort.PortNo);
     record.roaming_ok = engine.form.chkRoaming.Value == 1;
     record.lte = engine.form.chkLTE.Value == 1;
+    if (engine.hooks.ports != nullptr) {
+        record.dut_port_kind =
+            NoAtPortKind(RoleOf(engine.hooks.ports->DeviceFor(run.DutPort.PortNo)));
+    }
     return record;
 }
 

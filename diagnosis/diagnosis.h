@@ -35,6 +35,9 @@ struct RunRecord {
     };
     std::optional<LostPort> dut_lost;
     std::optional<LostPort> cd_lost;
+    // "GPS" or "diagnostics" where udev says the DUT's device is such a port of a USB modem,
+    // which answers no AT commands; empty otherwise (and for a log read back).
+    std::string dut_port_kind;
 };
 
 struct Diagnosis {
@@ -61,6 +64,8 @@ struct UnreachablePort {
     // What the operator reads against the device (PortProblem): no permission, held by a
     // program, not a serial port; empty when nothing is known.
     std::string problem;
+    // "GPS" or "diagnostics": the USB modem's port that answers no AT commands (NoAtPortKind).
+    std::string kind;
 };
 // Why a run found no modem at all (no code, no log): what stood in the way of its port, or no
 // reply at any line rate.

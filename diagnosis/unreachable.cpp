@@ -31,6 +31,14 @@ Diagnosis DiagnoseUnreachable(const UnreachablePort& port) {
         return {"", named + " is " + kNotSerialText + ".",
                 "Choose the " + port.whose + "'s port from \"modemdiag ports\", then test again."};
     }
+    if (!port.kind.empty()) {
+        return {"",
+                named + " is the " + port.whose + "'s " + port.kind +
+                    " port, which answers no AT commands.",
+                "Choose the " + port.whose +
+                    "'s AT port: \"modemdiag ports\" shows the role of "
+                    "each of its ports."};
+    }
     return {"",
             "The " + port.whose + " gave no reply at any line rate from 115200 down to 9600 baud.",
             "Check the cable, the " + port.whose + "'s power and that the port chosen is the " +

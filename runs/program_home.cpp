@@ -96,14 +96,17 @@ std::string XdgDataHome(std::string_view xdg_data_home_env, std::string_view hom
     return {};
 }
 
-ShippedFiles ShippedFilesOf(const std::string& exe_dir, std::string_view data_dir_from_exe) {
+ShippedFiles ShippedFilesOf(const std::string& exe_dir, std::string_view data_dir_from_exe,
+                            std::string_view doc_dir_from_exe) {
     std::error_code ignored;
     const fs::path beside(exe_dir);
-    const fs::path data = fs::is_directory(beside / "defaults", ignored)
-                              ? beside
-                              : (beside / data_dir_from_exe).lexically_normal();
-    const fs::path defaults = data == beside ? beside / "defaults" : data;
-    return {Tidy(defaults), Tidy(data / "demo"), (data / "User Guide.pdf").string()};
+    if (fs::is_directory(beside / "defaults", ignored)) {
+        return {Tidy(beside / "defaults"), Tidy(beside / "demo"),
+                (beside / "User Guide.pdf").string()};
+    }
+    const fs::path data = (beside / data_dir_from_exe).lexically_normal();
+    const fs::path doc = (beside / doc_dir_from_exe).lexically_normal();
+    return {Tidy(data), Tidy(data / "demo"), (doc / "User Guide.pdf").string()};
 }
 
 ProgramPaths ProgramPathsOf(const std::string& home) {

@@ -33,13 +33,15 @@ std::string ResolveProgramHome(const HomeInputs& in, std::string* error);
 std::string XdgDataHome(std::string_view xdg_data_home_env, std::string_view home_env);
 
 // The files that come with the program: beside it in the build tree (defaults/, demo/ and the
-// guide), else in the installed data folder, found from the program's folder.
+// guide), else in the installed data folder and the guide in the installed documentation folder,
+// each found from the program's folder.
 struct ShippedFiles {
     std::string defaults_dir;  // see HomeInputs::defaults_dir
     std::string demo_dir;      // the demo's stand-ins for the dial-up, ping and hang-up commands
     std::string guide;         // "User Guide.pdf"
 };
-ShippedFiles ShippedFilesOf(const std::string& exe_dir, std::string_view data_dir_from_exe);
+ShippedFiles ShippedFilesOf(const std::string& exe_dir, std::string_view data_dir_from_exe,
+                            std::string_view doc_dir_from_exe);
 
 // The program's files under a home, as the run state keeps them.
 struct ProgramPaths {

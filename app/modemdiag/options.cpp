@@ -128,6 +128,16 @@ const std::vector<OptionRow>& OptionTable() {
          "write the run as JSON to FILE (- for standard output, which then holds it alone)",
          kRun,
          [](Options& o, const std::string& v) { o.json = v; }},
+        {{"all"},
+         "",
+         "list every COM number, COM1 to COM30, present or not",
+         kPorts,
+         [](Options& o, const std::string&) { o.all = true; }},
+        {{"json"},
+         "",
+         "print the list as JSON",
+         kPorts,
+         [](Options& o, const std::string&) { o.json = "-"; }},
         {{"junit"},
          "FILE",
          "write the run's steps as JUnit XML to FILE",
@@ -174,7 +184,7 @@ const char* Summary(Command command) {
             return "usage: modemdiag [options]              the main window\n"
                    "       modemdiag run [options]          one test run without a window\n"
                    "       modemdiag configure [options]    send UDSet/UDSet.txt to the DUT\n"
-                   "       modemdiag ports [--map ...]      what each COM number leads to\n"
+                   "       modemdiag ports [options]        what each COM number leads to\n"
                    "`modemdiag COMMAND --help` lists the options of a command.\n\n"
                    "Options of the main window:\n";
         case Command::kRun:
@@ -193,7 +203,9 @@ const char* Summary(Command command) {
                    "Options:\n";
         case Command::kPorts:
             return "usage: modemdiag ports [options]\n"
-                   "Lists COM1 to COM30: the device each names, present or absent.\n\n"
+                   "Lists the COM numbers whose devices are present: each device's state and, "
+                   "for a USB\nmodem, its interface and the role udev knows for it. Opens no "
+                   "device.\n\n"
                    "Options:\n";
     }
     return "";
@@ -246,8 +258,9 @@ std::string UsageText(Command command) {
         std::error_code ignored;
         const std::string exe_dir =
             std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path().string();
-        text += "\nThe user guide: " + ShippedFilesOf(exe_dir, MODEMDIAG_DATA_DIR_FROM_BIN).guide +
-                "\n";
+        const ShippedFiles shipped =
+            ShippedFilesOf(exe_dir, MODEMDIAG_DATA_DIR_FROM_BIN, MODEMDIAG_DOC_DIR_FROM_BIN);
+        text += "\nThe user guide: " + shipped.guide + "\n";
     }
     return text;
 }

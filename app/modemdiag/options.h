@@ -27,6 +27,7 @@ struct Options {
     bool demo = false;
     std::vector<std::string> faults;  // the simulated DUT's faults, with --demo
     std::string json;                 // where the JSON report goes; "-": standard output
+    bool all = false;                 // ports: every COM number, present or not
     std::string junit;                // where the JUnit report goes
     bool show_log = false;            // the headless run prints its log after the log's path
     std::string replay;               // with --demo: a mailed log the simulated DUT plays back

@@ -1,14 +1,16 @@
-// `modemdiag ports`: what each COM number leads to on this machine, judged as the port lists are.
+// `modemdiag ports`: what each COM number leads to on this machine, found without opening a
+// device.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "app/modemdiag/options.h"
 
 namespace modemdiag {
 
-// `args` are those after "ports": --map COMn=DEVICE (or --map=COMn=DEVICE), any number of times.
-// Prints COM1 to COM30, one a line: the name, the device or "-", and "present" or "absent".
-// Exit status 0; 3 on a bad map entry (of --map or MODEMDIAG_PORTS) or an unknown argument.
-int RunPortsCommand(const std::vector<std::string>& args);
+// Prints the COM numbers whose devices are present (every number from COM1 to COM30 with
+// --all), under a header line, or as JSON with --json: each device's state (free, held by whom,
+// no permission, not a serial port) and, for a USB modem's device, its interface number and the
+// role udev gives it. Opens no device: an open raises DTR, which resets some modems and hangs
+// up a call. Exit status 0; 3 on a bad map entry (of --map or MODEMDIAG_PORTS).
+int RunPortsCommand(const app::Options& options);
 
 }  // namespace modemdiag

@@ -54,7 +54,7 @@ std::size_t LogSectionBound(const std::string& text) {
 
 bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error) {
     const std::string exe_dir = QCoreApplication::applicationDirPath().toStdString();
-    shipped_ = ShippedFilesOf(exe_dir, MODEMDIAG_DATA_DIR_FROM_BIN);
+    shipped_ = ShippedFilesOf(exe_dir, MODEMDIAG_DATA_DIR_FROM_BIN, MODEMDIAG_DOC_DIR_FROM_BIN);
     HomeInputs home_inputs{options.home, EnvOr("MODEMDIAG_HOME"), exe_dir,
                            XdgDataHome(EnvOr("XDG_DATA_HOME"), EnvOr("HOME")),
                            shipped_.defaults_dir};

@@ -20,6 +20,7 @@
 #include "app_version.h"
 #include "runs/run_halted.h"
 #include "serial/port_holder.h"
+#include "serial/port_survey.h"
 
 namespace modemdiag::app {
 
@@ -72,7 +73,8 @@ diagnosis::UnreachablePort UnreachablePortOf(const modTest& engine, const Progra
         engine.form.lblStatus.Caption == "Can not communicate with the cooperating device ...";
     const std::string port = engine.form.cmbPort[cd ? 1 : 0].Text();
     const std::string device = program.DeviceOf(port);
-    return {cd ? "second modem" : "modem", port, device, PortProblem(device)};
+    return {cd ? "second modem" : "modem", port, device, PortProblem(device),
+            NoAtPortKind(RoleOf(device))};
 }
 
 // What the run cannot start without, named by its option; empty when nothing is missing.

@@ -132,6 +132,11 @@ const ScriptedCase kScriptedCases[] = {
      "0010",
      {"cut short"}},
     {"IdentityUnanswered", {.dut_log = kProbe + kIdentity}, "0010", {"sent nothing back"}},
+    // The port udev names a Quectel EC25's GPS port: whatever came back, that is the cause.
+    {"IdentityOnTheGpsPort",
+     {.dut_log = kProbe + kIdentity, .dut_port_kind = "GPS"},
+     "0010",
+     {"modem's GPS port", "no AT commands"}},
     {"IdentityRefused",
      {.dut_log = kProbe + kIdentity + "\r\n+CME ERROR: 100\r\n"},
      "0010",

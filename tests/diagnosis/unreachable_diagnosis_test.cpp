@@ -43,6 +43,11 @@ const UnreachableCase kUnreachableCases[] = {
      {"second modem", "COM2", "/dev/ttyUSB1", ""},
      "The second modem gave no reply at any line rate from 115200 down to 9600 baud.",
      {"second modem's power"}},
+    {"TheModemsGpsPort",
+     {"modem", "COM2", "/dev/ttyUSB1", "", "GPS"},
+     "The modem's port COM2 (/dev/ttyUSB1) is the modem's GPS port, which answers no AT "
+     "commands.",
+     {"AT port", "modemdiag ports"}},
     {"NoPortGiven",
      {},
      "The modem gave no reply at any line rate from 115200 down to 9600 baud.",

@@ -153,19 +153,21 @@ TEST(ProgramHomeXdgTest, UsesOnlyAbsolutePaths) {
 }
 
 // The build tree holds its shipped files beside the program; an installed program finds them in
-// the data folder, wherever the installation's prefix is.
+// the data folder and the guide in the documentation folder, wherever the installation's prefix
+// is.
 TEST_F(ProgramHomeTest, FindsTheShippedFilesBesideTheProgramOrInTheDataFolder) {
     fs::create_directories(At("tree/defaults"));
-    const ShippedFiles tree = ShippedFilesOf(At("tree"), "../share/modemdiag");
+    const ShippedFiles tree = ShippedFilesOf(At("tree"), "../share/modemdiag", "../share/doc/x");
     EXPECT_EQ(tree.defaults_dir, At("tree/defaults"));
     EXPECT_EQ(tree.demo_dir, At("tree/demo"));
     EXPECT_EQ(tree.guide, At("tree/User Guide.pdf"));
 
     fs::create_directories(At("usr/bin"));
-    const ShippedFiles installed = ShippedFilesOf(At("usr/bin"), "../share/modemdiag");
+    const ShippedFiles installed =
+        ShippedFilesOf(At("usr/bin"), "../share/modemdiag", "../share/doc/modemdiag");
     EXPECT_EQ(installed.defaults_dir, At("usr/share/modemdiag"));
     EXPECT_EQ(installed.demo_dir, At("usr/share/modemdiag/demo"));
-    EXPECT_EQ(installed.guide, At("usr/share/modemdiag/User Guide.pdf"));
+    EXPECT_EQ(installed.guide, At("usr/share/doc/modemdiag/User Guide.pdf"));
 }
 
 }  // namespace
