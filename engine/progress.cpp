@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/mod_test.h"
+#include "engine/steps.h"
 
 namespace modemdiag {
 
@@ -15,28 +16,13 @@ bool Advance(ProgressBar& bar) {
 }  // namespace
 
 void modTest::ProgressTick() {
-    const std::string& step = run.sCurStep;
-    if (step == "bAT") {
-        Advance(form.prgAT);
-    } else if (step == "bReg") {
-        Advance(form.prgReg);
-    } else if (step == "bSMS") {
-        Advance(form.prgSMS);
-    } else if (step == "bCSD") {
-        Advance(form.prgCSD);
-    } else if (step == "bData") {
-        Advance(form.prgData);
-    } else if (step == "bSet") {
-        Advance(form.prgSet);
-    } else if (step == "bGPRS" || step == "bGPRSDialup" || step == "bPing") {
-        Advance(form.prgGPRS);
-    } else if (step == "bSIM") {
-        if (Advance(form.prgSIM)) SendDut("AT+CPIN?\r");
-    } else if (step == "bCSQ") {
-        if (Advance(form.prgCSQ)) SendDut("AT+CSQ\r");  // the only place the signal is asked
-    } else if (step == "bHangup") {
-        if (MSComm0().PortOpen()) SendDut("ATH\r");
-        if (MSComm1().PortOpen()) SendCd("ATH\r");
+    const StepRow* step = FindStep(run.sCurStep);
+    if (step == nullptr) return;
+    if (step->progress == Progress::kAdvance) {
+        if (Advance(Bar(step->panel)) && !step->poll.empty()) SendDut(step->poll);
+    } else if (step->progress == Progress::kRepeat) {
+        if (MSComm0().PortOpen()) SendDut(step->poll);
+        if (MSComm1().PortOpen()) SendCd(step->poll);
     }
 }
 
