@@ -49,7 +49,7 @@ const std::vector<CodeCauses>& CodeCatalogue() {
         {"0051",
          "the DUT's carrier detect was on before the call",
          {"DCD not following the carrier (AT&C1)", "a call still held", "cable ties DCD on"},
-         "halts: press Stop"},
+         "goes on"},  // once the call is ended
         {"0052",
          "no RING at the DUT " + Within(Step("bCSD")) + " of the CD's dialling",
          {"wrong number typed", "no data-call service on a SIM", "the CD's SIM or signal"},
@@ -66,7 +66,7 @@ const std::vector<CodeCauses>& CodeCatalogue() {
         {"0056",
          "carrier detect off after CONNECT",
          {"DCD not following the carrier (AT&C1)", "cable without the DCD wire"},
-         "halts: press Stop"},
+         "goes on"},  // once the call is ended
         {"0061",
          "the dial-up did not connect",
          {"the dial-up output's last words (quoted)", "attach refused (+CME ERROR decoded)",
