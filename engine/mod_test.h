@@ -205,6 +205,8 @@ private:
     GprsLink gprs_link_;
     std::unique_ptr<Timer> call_end_timer_;  // made on first use
     int call_end_phase_ = 0;
+    // The row of the current step's key, as last looked up; the key itself is run.sCurStep.
+    const StepRow* current_step_ = nullptr;
 };
 
 }  // namespace modemdiag

@@ -16,7 +16,11 @@ bool Advance(ProgressBar& bar) {
 }  // namespace
 
 void modTest::ProgressTick() {
-    const StepRow* step = FindStep(run.sCurStep);
+    // The row RunStep found, while the current step is still its key.
+    if (current_step_ == nullptr || current_step_->key != run.sCurStep) {
+        current_step_ = FindStep(run.sCurStep);
+    }
+    const StepRow* step = current_step_;
     if (step == nullptr) return;
     if (step->progress == Progress::kAdvance) {
         if (Advance(Bar(step->panel)) && !step->poll.empty()) SendDut(step->poll);

@@ -55,8 +55,8 @@ std::size_t UsableFrom(const TestRun& run, std::string_view text) {
             awaiting(anchor);
         }
     };
-    for (const StepRow& step : kSteps) {
-        if (&step == &Step("bBR1") || !run.Waits(step)) continue;  // the CD answers the CD's probe
+    ForEachStep([&](const StepRow& step) {
+        if (!run.Waits(step) || &step == &Step("bBR1")) return;  // the CD answers its probe
         if (&step == &Step("bAT")) {
             anchored(std::min(text.find(step.awaited), text.find(step.anchor)), step.anchor);
         } else if (&step == &Step("bReg")) {
@@ -67,7 +67,7 @@ std::size_t UsableFrom(const TestRun& run, std::string_view text) {
         } else {
             awaiting(step.awaited);
         }
-    }
+    });
     if (IsWaiting(run.CsdRing)) awaiting(kRing);
     return from != std::string_view::npos ? from : size - std::min(size, kKeptTail);
 }

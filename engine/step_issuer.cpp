@@ -38,8 +38,9 @@ void modTest::SendCdCommand(const StepRow& step) {
 
 void modTest::RunStep(std::string_view stepKey) {
     run.sCurStep = std::string(stepKey);
+    current_step_ = FindStep(stepKey);
     // Any other key is only recorded as the current step.
-    if (const StepRow* step = FindStep(stepKey)) IssueStep(*step);
+    if (current_step_ != nullptr) IssueStep(*current_step_);
 }
 
 void modTest::IssueStep(const StepRow& step) {

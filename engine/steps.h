@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace modemdiag {
 
@@ -259,6 +260,14 @@ consteval const StepRow& Step(std::string_view key) {
     return *step;
 }
 
+// Calls body(row) for every row in order, unrolled when the program is built, so that each
+// row's fields are constants there: for the checks that run on every receive event.
+template <typename Body>
+constexpr void ForEachStep(Body&& body) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) { (body(kSteps[I]), ...); }
+    (std::make_index_sequence<kSteps.size()>());
+}
+
 // Where a row stands in the table; the same number for a key known when the program is built.
 constexpr std::size_t IndexOf(const StepRow& step) {
     return static_cast<std::size_t>(&step - kSteps.data());
@@ -284,6 +293,15 @@ constexpr const StepRow& PanelOwner(Panel panel) {
 }
 
 constexpr std::size_t PanelIndex(Panel panel) { return static_cast<std::size_t>(panel); }
+
+// Each panel row's bar maximum, top to bottom.
+inline constexpr std::array<float, kPanelRows> kBarMaxima = [] {
+    std::array<float, kPanelRows> maxima{};
+    for (std::size_t row = 0; row < kPanelRows; ++row) {
+        maxima[row] = PanelOwner(static_cast<Panel>(row)).bar_max;
+    }
+    return maxima;
+}();
 
 // How long the step waits for its reply, in whole seconds, as the operator is told it.
 constexpr int TimeOutSeconds(const StepRow& step) { return step.time_out_ms / 1000; }

@@ -44,7 +44,7 @@ void modTest::ClearResultPanel() {
     const auto bars = form.ProgressBars();
     for (std::size_t i = 0; i < bars.size(); ++i) {
         bars[i]->Value = 0;
-        bars[i]->Max = PanelOwner(static_cast<Panel>(i)).bar_max;
+        bars[i]->Max = kBarMaxima[i];
     }
     for (Label* label : form.ResultLabels()) {
         label->Caption = "...";
