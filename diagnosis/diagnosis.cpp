@@ -17,8 +17,8 @@ namespace modemdiag::diagnosis {
 
 namespace {
 
-constexpr std::string_view kIdentityCommand = "AT+CGMI;+CGMM;+CGMR;+CGSN";
-constexpr std::string_view kSimCommand = "AT+CPIN?";
+constexpr std::string_view kIdentityCommand = CommandLine(Step("bAT"));
+constexpr std::string_view kSimCommand = CommandLine(Step("bSIM"));
 
 bool Has(std::string_view text, std::string_view what) {
     return text.find(what) != std::string_view::npos;
@@ -71,7 +71,8 @@ Diagnosis Identity(const RunRecord& record) {
     if (!answer || IsBlank(*answer)) {
         return {"0010",
                 "The modem answered the line-rate probe but sent nothing back to the identity "
-                "query within 3 seconds.",
+                "query " +
+                    WithinTimeOut(Step("bAT")) + ".",
                 "Power the modem off and on, check that no other program holds the port, and "
                 "test again."};
     }
@@ -100,7 +101,8 @@ Diagnosis Identity(const RunRecord& record) {
 Diagnosis Sim(const RunRecord& record) {
     const std::optional<std::string_view> answer = LastAnswerTo(record.dut_log, kSimCommand);
     if (!answer || IsBlank(*answer)) {
-        return {"0020", "The modem did not answer the SIM query within 5 seconds.",
+        return {"0020",
+                "The modem did not answer the SIM query " + WithinTimeOut(Step("bSIM")) + ".",
                 "Power the modem off and on and test again; if it persists, the SIM holder may be "
                 "faulty."};
     }
@@ -168,7 +170,7 @@ std::optional<std::string_view> OwnNumber(const RunRecord& record) {
 }
 
 // The two command lines of the short-message step that the modem answers before the text.
-constexpr std::string_view kMessageSetupCommand = "AT+CGSMS=3;+CMGF=1;+CNMI=2,2,0,0,0";
+constexpr std::string_view kMessageSetupCommand = CommandLine(Step("bSMS"));
 constexpr std::string_view kMessageSendCommand = "AT+CMGS=";
 
 // The error a command line was refused with ("ERROR", "+CMS ERROR: 302 (operation not
@@ -231,16 +233,15 @@ Diagnosis Message(const RunRecord& record) {
     const auto own = OwnNumber(record);
     if (own && !own->empty() && *own != record.sim_number) {
         return {"0040",
-                "The message was sent to " + Quoted(record.sim_number) +
-                    " but did not come back within 30 seconds; the modem reports the SIM's own "
-                    "number as " +
+                "The message was sent to " + Quoted(record.sim_number) + " but did not come back " +
+                    WithinTimeOut(Step("bSMS")) + "; the modem reports the SIM's own number as " +
                     Quoted(*own) + ".",
                 "Type the SIM card's own number and test again."};
     }
     return {"0040",
-            "The message was sent to " + Quoted(record.sim_number) +
-                " but did not come back within 30 seconds: the network did not deliver it, or "
-                "the number is not the SIM card's own.",
+            "The message was sent to " + Quoted(record.sim_number) + " but did not come back " +
+                WithinTimeOut(Step("bSMS")) +
+                ": the network did not deliver it, or the number is not the SIM card's own.",
             "Check that the number typed is the SIM card's own, and the message service with "
             "the operator."};
 }
@@ -260,7 +261,8 @@ Diagnosis CallAnswer(const RunRecord& record) {
         }
     }
     return {"0053",
-            "The modem rang, but the call did not come up with its carrier within 50 seconds.",
+            "The modem rang, but the call did not come up with its carrier " +
+                WithinTimeOut(Step("bCSD")) + ".",
             "Check that the SIM card has the data-call service, and the second modem's "
             "signal."};
 }
@@ -341,7 +343,8 @@ Diagnosis Settings(const RunRecord& record) {
     std::string action = "Check the modem's settings and test again.";
     const std::optional<std::string_view> clip = LastAnswerTo(record.settings_log, "AT+CLIP?");
     if (!clip || IsBlank(*clip)) {
-        cause = "The modem did not answer the caller-number query (AT+CLIP?) within 30 seconds.";
+        cause = "The modem did not answer the caller-number query (AT+CLIP?) " +
+                WithinTimeOut(Step("bSet")) + ".";
     } else if (Has(*clip, "+CLIP: 0,0")) {
         cause = "Caller-number presentation is not provided on the SIM card (+CLIP: 0,0).";
         action = "Ask the operator to provide the caller-number service on the SIM card.";
@@ -421,7 +424,7 @@ Diagnosis DiagnoseCode(std::string_view code, const RunRecord& record) {
     if (code == "0052") {
         return {"0052",
                 "The second modem dialled " + Quoted(record.sim_number) +
-                    ", but no RING reached the modem within 50 seconds.",
+                    ", but no RING reached the modem " + WithinTimeOut(Step("bCSD")) + ".",
                 "Check that the number typed is the SIM card's own and that the SIM card takes "
                 "data calls; check the second modem's SIM and signal."};
     }
@@ -429,7 +432,8 @@ Diagnosis DiagnoseCode(std::string_view code, const RunRecord& record) {
     if (code == "0055") {
         return {"0055",
                 "The call was up, but the text sent into it did not come back from the second "
-                "modem within 15 seconds.",
+                "modem " +
+                    WithinTimeOut(Step("bData")) + ".",
                 "Check the flow control and the data settings of both modems, and the "
                 "signal."};
     }

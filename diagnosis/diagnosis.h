@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/steps.h"
+
 namespace modemdiag {
 class modTest;
 }
@@ -75,16 +77,19 @@ Diagnosis DiagnoseUnreachable(const UnreachablePort& port = {});
 // means not measurable.
 std::optional<int> SignalDbm(int rssi);
 
-// Every code with its step and the causes it can have, for the user guide.
+// "within 30 seconds": how long the step waited for its reply, as a cause says it.
+std::string WithinTimeOut(const StepRow& step);
+
+// Every code with the causes it can have, for the user guide; its step is the one that raises it.
 struct CodeCauses {
     const char* code;
-    const char* step;      // the step's caption on the main window
-    const char* happened;  // the failure in a few words
+    std::string happened;  // the failure in a few words
     std::vector<const char*> causes;
     const char* then;  // what the run does next
 };
 const std::vector<CodeCauses>& CodeCatalogue();
-// The step caption of a code ("Registration"); empty for an unknown code.
+// The name of the panel row of the step that raises a code ("Registration"); empty for an
+// unknown code.
 std::string StepOfCode(std::string_view code);
 
 // The user guide's error-code table, in the guide's markup, from the catalogue.

@@ -114,8 +114,8 @@ bool EpsQueryRefused(std::string_view log) {
 
 Diagnosis NeverReported(std::string_view what, const std::string& seen) {
     return {"0031",
-            "The modem never reported its registration state" + std::string(what) +
-                " within 30 seconds." + seen,
+            "The modem never reported its registration state" + std::string(what) + " " +
+                WithinTimeOut(Step("bReg")) + "." + seen,
             "Power the modem off and on and test again; check the antenna."};
 }
 
@@ -181,7 +181,8 @@ Diagnosis RegistrationFailure(const RunRecord& record) {
                 "The modem reported itself registered" +
                     std::string(last->state == kHome ? " on its home network" : ", roaming") +
                     " (state " + std::to_string(last->state) + "): " + last->reply +
-                    ". The step did not take that reply within 30 seconds." + seen,
+                    ". The step did not take that reply " + WithinTimeOut(Step("bReg")) + "." +
+                    seen,
                 "Switch the modem's registration reports to their plain form with AT+CREG=0 "
                 "(and AT+CEREG=0; AT&W keeps it), then test again; if it persists, send the log "
                 "to the maker's support."};
@@ -218,7 +219,8 @@ Diagnosis RegistrationFailure(const RunRecord& record) {
 Diagnosis SignalFailure(const RunRecord& record) {
     const std::vector<int> values = SignalValues(record.dut_log);
     if (values.empty()) {
-        return {"0032", "The modem never reported its signal strength within 10 seconds.",
+        return {"0032",
+                "The modem never reported its signal strength " + WithinTimeOut(Step("bCSQ")) + ".",
                 "Power the modem off and on and test again."};
     }
     std::optional<int> best;
@@ -239,7 +241,8 @@ Diagnosis SignalFailure(const RunRecord& record) {
     if (*best >= kSignalNeeded) {
         return {"0032",
                 "The modem reported a signal of " + std::to_string(*best) + " (" + Dbm(*best) +
-                    "), enough to pass, but the step did not take it within 10 seconds.",
+                    "), enough to pass, but the step did not take it " +
+                    WithinTimeOut(Step("bCSQ")) + ".",
                 "Test again; if it persists, send the log to the maker's support."};
     }
     return {"0032",

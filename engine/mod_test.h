@@ -148,12 +148,20 @@ public:
 
 private:
     void ShowPass(Label& label, ProgressBar& bar);
+    void ShowPass(Panel panel) { ShowPass(ResultLabel(panel), Bar(panel)); }
     void Fill(ProgressBar& bar) { bar.Value = bar.Max; }
+    Label& ResultLabel(Panel panel) { return *form.ResultLabels()[PanelIndex(panel)]; }
+    ProgressBar& Bar(Panel panel) { return *form.ProgressBars()[PanelIndex(panel)]; }
+    void TimedOut(const StepRow& step);
     void MarkFailure(Label& label, std::string_view code);
     void SendDut(std::string_view text);
     void SendCd(std::string_view text);
     void Blink(std::string_view text);
     void ArmTimeOut(int interval_ms);
+    void IssueStep(const StepRow& step);
+    // Marks the step's pair waiting and puts its status text on the status line, blinking.
+    void Announce(const StepRow& step);
+    void SendCdCommand(const StepRow& step);  // only while the CD's port is open
     void CheckSignal(std::int16_t position);
     bool Registered() const;
     void NextAfterShortMessage();
@@ -197,6 +205,8 @@ private:
     GprsLink gprs_link_;
     std::unique_ptr<Timer> call_end_timer_;  // made on first use
     int call_end_phase_ = 0;
+    // The row of the current step's key, as last looked up; the key itself is run.sCurStep.
+    const StepRow* current_step_ = nullptr;
 };
 
 }  // namespace modemdiag

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/mod_test.h"
+#include "engine/steps.h"
 
 namespace modemdiag {
 
@@ -15,28 +16,17 @@ bool Advance(ProgressBar& bar) {
 }  // namespace
 
 void modTest::ProgressTick() {
-    const std::string& step = run.sCurStep;
-    if (step == "bAT") {
-        Advance(form.prgAT);
-    } else if (step == "bReg") {
-        Advance(form.prgReg);
-    } else if (step == "bSMS") {
-        Advance(form.prgSMS);
-    } else if (step == "bCSD") {
-        Advance(form.prgCSD);
-    } else if (step == "bData") {
-        Advance(form.prgData);
-    } else if (step == "bSet") {
-        Advance(form.prgSet);
-    } else if (step == "bGPRS" || step == "bGPRSDialup" || step == "bPing") {
-        Advance(form.prgGPRS);
-    } else if (step == "bSIM") {
-        if (Advance(form.prgSIM)) SendDut("AT+CPIN?\r");
-    } else if (step == "bCSQ") {
-        if (Advance(form.prgCSQ)) SendDut("AT+CSQ\r");  // the only place the signal is asked
-    } else if (step == "bHangup") {
-        if (MSComm0().PortOpen()) SendDut("ATH\r");
-        if (MSComm1().PortOpen()) SendCd("ATH\r");
+    // The row RunStep found, while the current step is still its key.
+    if (current_step_ == nullptr || current_step_->key != run.sCurStep) {
+        current_step_ = FindStep(run.sCurStep);
+    }
+    const StepRow* step = current_step_;
+    if (step == nullptr) return;
+    if (step->progress == Progress::kAdvance) {
+        if (Advance(Bar(step->panel)) && !step->poll.empty()) SendDut(step->poll);
+    } else if (step->progress == Progress::kRepeat) {
+        if (MSComm0().PortOpen()) SendDut(step->poll);
+        if (MSComm1().PortOpen()) SendCd(step->poll);
     }
 }
 

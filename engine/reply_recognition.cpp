@@ -9,6 +9,7 @@
 #include "engine/mod_test.h"
 #include "engine/operator_text.h"
 #include "engine/reply_search.h"
+#include "engine/steps.h"
 
 namespace modemdiag {
 
@@ -23,6 +24,9 @@ std::optional<std::int16_t> WholeNumber(std::string_view text) {
     if (trimmed.empty() || ec != std::errc{} || stop != end) return std::nullopt;
     return value;
 }
+
+// What the DUT reports of the second modem's call, before the connection the call step awaits.
+constexpr std::string_view kRing = "RING";
 
 // What +CSQ answers while the modem cannot measure the signal yet.
 constexpr std::int16_t kSignalNotKnown = 99;
@@ -51,22 +55,20 @@ std::size_t UsableFrom(const TestRun& run, std::string_view text) {
             awaiting(anchor);
         }
     };
-    if (IsWaiting(run.bBR) || IsWaiting(run.b3Plus) || IsWaiting(run.bHangup) ||
-        IsWaiting(run.bUDSet)) {
-        awaiting("OK");
-    }
-    if (IsWaiting(run.bAT)) anchored(std::min(text.find("Zolv"), text.find("KL-510")), "KL-510");
-    if (IsWaiting(run.bSIM)) awaiting("+CPIN: READY");
-    if (IsWaiting(run.bReg)) {
-        awaiting("+CEREG: 0,10,");  // as long as a report needs to be judged
-        anchored(text.rfind("+COPS: 0,0,\""), "+COPS: 0,0,\"");
-    }
-    if (IsWaiting(run.bCSQ)) anchored(text.find("+CSQ:"), "+CSQ:");
-    if (IsWaiting(run.bSMS)) anchored(text.find("+CMT:"), "+CMT:");
-    if (IsWaiting(run.CsdRing)) awaiting("RING");
-    if (IsWaiting(run.CsdConnect)) awaiting("CONNECT");
-    if (IsWaiting(run.bData)) awaiting("Testing");
-    if (IsWaiting(run.bSet)) awaiting("+CLIP: 1");
+    ForEachStep([&](const StepRow& step) {
+        if (!run.Waits(step) || &step == &Step("bBR1")) return;  // the CD answers its probe
+        if (&step == &Step("bAT")) {
+            anchored(std::min(text.find(step.awaited), text.find(step.anchor)), step.anchor);
+        } else if (&step == &Step("bReg")) {
+            awaiting("+CEREG: 0,10,");  // as long as a report needs to be judged
+            anchored(text.rfind(step.anchor), step.anchor);
+        } else if (!step.anchor.empty()) {
+            anchored(text.find(step.anchor), step.anchor);
+        } else {
+            awaiting(step.awaited);
+        }
+    });
+    if (IsWaiting(run.CsdRing)) awaiting(kRing);
     return from != std::string_view::npos ? from : size - std::min(size, kKeptTail);
 }
 
@@ -135,11 +137,19 @@ void modTest::FileDutText(std::size_t section) {
 void modTest::ParseDutResponse() {
     clsStrControl& buffer = run.DutBuffer;
     const auto stop_time_out = [this] { form.tmrTimeOut.SetEnabled(false); };
-
-    if (IsWaiting(run.bBR) && Found(buffer, "OK")) {
-        Accept(run.bBR);
+    // The step waits and its reply has come.
+    const auto heard = [&](const StepRow& step) {
+        return run.Waits(step) && Found(buffer, step.awaited);
+    };
+    // Accepted on its reply: the reply is used up and the time-out stopped.
+    const auto passed = [&](const StepRow& step) {
+        Accept(*run.Pair(step.pair));
         buffer.Flush();
         stop_time_out();
+    };
+
+    if (heard(Step("bBR"))) {
+        passed(Step("bBR"));
         if (IsWaiting(run.bUDSet)) {
             RunStep("bUDSet");
             return;
@@ -147,119 +157,110 @@ void modTest::ParseDutResponse() {
         RunStep(form.chkCSD.Value == 1 ? "bBR1" : "bAT");
     }
 
-    if (IsWaiting(run.bAT) && Found(buffer, "OK") && Found(buffer, "Zolv")) {
-        // Fixed cuts: the revision starts ten characters after the model name, the IMEI four
-        // after the revision's CR. Without the model name the cut starts at the tenth character.
+    constexpr const StepRow& identity = Step("bAT");
+    if (IsWaiting(run.bAT) && Found(buffer, "OK") && Found(buffer, identity.awaited)) {
+        // Fixed cuts: the revision starts four characters (CR LF CR LF) after the model name,
+        // the IMEI four after the revision's CR. Without the model name the cut starts at the
+        // tenth character.
+        constexpr int kAfterModel = static_cast<int>(identity.anchor.size()) + 4;
         std::int16_t p = 0, q = 0, r = 0;
-        Attempt([&] { p = buffer.FindString("KL-510"); });
-        Attempt([&] { buffer.ShiftLeft(p + 10); });
+        Attempt([&] { p = buffer.FindString(identity.anchor); });
+        Attempt([&] { buffer.ShiftLeft(p + kAfterModel); });
         Attempt([&] { q = buffer.FindString("\r"); });
         Attempt([&] { form.txtFW.Text = buffer.ReturnString(1, LengthText(q - 1)); });
         Attempt([&] { buffer.ShiftLeft(q + 4); });
         Attempt([&] { r = buffer.FindString("\r"); });
         Attempt([&] { form.txtIMEI.Text = buffer.ReturnString(1, LengthText(r - 1)); });
-        Accept(run.bAT);
-        buffer.Flush();
-        stop_time_out();
-        ShowPass(form.lblAT, form.prgAT);
+        passed(identity);
+        ShowPass(identity.panel);
         RunStep("bSIM");
     }
 
-    // The whole reply: "+CPIN: NOT READY" is what a modem without its SIM card answers.
-    if (IsWaiting(run.bSIM) && Found(buffer, "+CPIN: READY")) {
-        Accept(run.bSIM);
-        buffer.Flush();
-        stop_time_out();
-        ShowPass(form.lblSIM, form.prgSIM);
+    if (heard(Step("bSIM"))) {
+        passed(Step("bSIM"));
+        ShowPass(Step("bSIM").panel);
         RunStep("bReg");
     }
 
     // The home network passes, roaming where the operator allows it; searching and the rest
     // wait for the time-out.
+    constexpr const StepRow& registration = Step("bReg");
     if (IsWaiting(run.bReg) && Registered()) {
+        constexpr int kAnchorLength = static_cast<int>(registration.anchor.size());
         std::int16_t p = 0, q = 0;
-        Attempt([&] { p = buffer.FindString("+COPS: 0,0,\""); });
-        Attempt([&] { buffer.ShiftLeft(p + 12); });
+        Attempt([&] { p = buffer.FindString(registration.anchor); });
+        Attempt([&] { buffer.ShiftLeft(p + kAnchorLength); });
         Attempt([&] { q = buffer.FindString("\""); });
         Attempt([&] { form.txtOP.Text = buffer.ReturnString(1, LengthText(q - 1)); });
         Accept(run.bReg);
         buffer.Flush();
         form.tmrReg.SetEnabled(false);
         stop_time_out();
-        ShowPass(form.lblReg, form.prgReg);
+        ShowPass(registration.panel);
         RunStep("bCSQ");
     }
 
     if (IsWaiting(run.bCSQ)) {
-        const std::int16_t p = PositionIn(buffer, "+CSQ:");
+        const std::int16_t p = PositionIn(buffer, Step("bCSQ").anchor);
         if (p != 0) CheckSignal(p);
     }
 
+    constexpr const StepRow& message = Step("bSMS");
     if (IsWaiting(run.bSMS)) {
-        const std::int16_t p = PositionIn(buffer, "+CMT:");
+        const std::int16_t p = PositionIn(buffer, message.anchor);
         if (p != 0) {
             // Drops the echo of the message printed while it was sent: only the delivery counts.
             Attempt([&] { buffer.ShiftLeft(p); });
-            if (Found(buffer, "Zolv test message")) {
-                Accept(run.bSMS);
-                buffer.Flush();
-                stop_time_out();
-                ShowPass(form.lblSMS, form.prgSMS);
+            if (Found(buffer, message.awaited)) {
+                passed(message);
+                ShowPass(message.panel);
                 NextAfterShortMessage();
             }
         }
     }
 
-    if (IsWaiting(run.CsdRing) && Found(buffer, "RING")) {
+    if (IsWaiting(run.CsdRing) && Found(buffer, kRing)) {
         Accept(run.CsdRing);
         buffer.Flush();
         SendDut("ATA\r");
     }
 
     // The pair stays waiting: the carrier check a second later accepts the call.
-    if (IsWaiting(run.CsdConnect) && Found(buffer, "CONNECT")) {
+    if (heard(Step("bCSD"))) {
         buffer.Flush();
         form.tmrData.SetEnabled(true);
         run.iDcdPhase = 1;
-        Blink("Checking DCD status ...");
+        Blink(Step("bDCD").status);
         form.tmrDCD.SetEnabled(true);
     }
 
-    if (IsWaiting(run.bData) && Found(buffer, "Testing")) {
-        Accept(run.bData);
-        buffer.Flush();
-        stop_time_out();
+    if (heard(Step("bData"))) {
+        passed(Step("bData"));
         RunStep("b3Plus");
     }
 
-    if (IsWaiting(run.b3Plus) && Found(buffer, "OK")) {
-        Accept(run.b3Plus);
-        buffer.Flush();
-        stop_time_out();
+    if (heard(Step("b3Plus"))) {
+        passed(Step("b3Plus"));
         RunStep("bHangup");
     }
 
-    if (IsWaiting(run.bHangup) && Found(buffer, "OK")) {
-        Accept(run.bHangup);
-        buffer.Flush();
-        stop_time_out();
-        ShowPass(form.lblData, form.prgData);
+    if (heard(Step("bHangup"))) {
+        passed(Step("bHangup"));
+        ShowPass(Step("bHangup").panel);
         NextAfterDataCall();
     }
 
-    if (IsWaiting(run.bSet) && Found(buffer, "+CLIP: 1")) {
+    if (heard(Step("bSet"))) {
         FileDutText(1);  // the answer that ends the query belongs to it
         Accept(run.bSet);
-        ShowPass(form.lblSet, form.prgSet);
+        ShowPass(Step("bSet").panel);
         form.lblStatus.Caption = "Completed";
         ResetTestState();
         WriteTestLog();
     }
 
-    if (IsWaiting(run.bUDSet) && Found(buffer, "OK")) {
-        Accept(run.bUDSet);
-        buffer.Flush();
-        stop_time_out();
+    if (heard(Step("bUDSet"))) {
+        passed(Step("bUDSet"));
         LoadUserCommands();
     }
 }
@@ -279,11 +280,13 @@ void modTest::CheckSignal(std::int16_t p) {
     clsStrControl& buffer = run.DutBuffer;
     // The cut waits for the comma: a reply split before it is completed by the next event.
     std::int16_t comma_after = 0;
-    Attempt([&] { comma_after = buffer.FindStartEndString("+CSQ:", ","); });
+    constexpr std::string_view anchor = Step("bCSQ").anchor;
+    Attempt([&] { comma_after = buffer.FindStartEndString(anchor, ","); });
     if (comma_after == 0) return;
     const std::string_view text = buffer.View();
-    const bool blank = static_cast<std::size_t>(p) + 4 < text.size() && text[p + 4] == ' ';
-    Attempt([&] { buffer.ShiftLeft(p + (blank ? 6 : 5)); });
+    const std::size_t after = static_cast<std::size_t>(p) - 1 + anchor.size();  // p counts from 1
+    const bool blank = after < text.size() && text[after] == ' ';
+    Attempt([&] { buffer.ShiftLeft(static_cast<int>(after + (blank ? 2 : 1))); });
     std::int16_t c = 0;
     Attempt([&] { c = buffer.FindString(","); });
     if (c == 0) return;
@@ -294,7 +297,7 @@ void modTest::CheckSignal(std::int16_t p) {
     Accept(run.bCSQ);
     buffer.Flush();
     form.tmrTimeOut.SetEnabled(false);
-    ShowPass(form.lblCSQ, form.prgCSQ);
+    ShowPass(Step("bCSQ").panel);
     ShowSignal(run.iCsqValue);
     RunStep("bSMS");
 }

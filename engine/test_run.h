@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/cls_str_control.h"
+#include "engine/steps.h"
 #include "gprs/gprs_link.h"
 #include "runs/cls_file_control.h"
 #include "serial/cls_com_port.h"
@@ -81,6 +82,53 @@ struct TestRun {
         return {&bBR,     &bBR1,       &bAT,   &bSIM,   &bReg,    &bCSQ, &bSMS,
                 &CsdRing, &CsdConnect, &bData, &b3Plus, &bHangup, &bSet, &bUDSet};
     }
+
+    // The pair a row of the step table names; null for a step judged by its own timers.
+    const StepState* Pair(StepPair which) const;
+    StepState* Pair(StepPair which) {
+        return const_cast<StepState*>(static_cast<const TestRun&>(*this).Pair(which));
+    }
+    // Whether the step of that row waits for its reply.
+    bool Waits(const StepRow& step) const {
+        const StepState* pair = Pair(step.pair);
+        return pair != nullptr && IsWaiting(*pair);
+    }
 };
+
+inline const StepState* TestRun::Pair(StepPair which) const {
+    switch (which) {
+        case StepPair::kNone:
+            return nullptr;
+        case StepPair::kBR:
+            return &bBR;
+        case StepPair::kBR1:
+            return &bBR1;
+        case StepPair::kAT:
+            return &bAT;
+        case StepPair::kSIM:
+            return &bSIM;
+        case StepPair::kReg:
+            return &bReg;
+        case StepPair::kCSQ:
+            return &bCSQ;
+        case StepPair::kSMS:
+            return &bSMS;
+        case StepPair::kCsdRing:
+            return &CsdRing;
+        case StepPair::kCsdConnect:
+            return &CsdConnect;
+        case StepPair::kData:
+            return &bData;
+        case StepPair::k3Plus:
+            return &b3Plus;
+        case StepPair::kHangup:
+            return &bHangup;
+        case StepPair::kSet:
+            return &bSet;
+        case StepPair::kUDSet:
+            return &bUDSet;
+    }
+    return nullptr;
+}
 
 }  // namespace modemdiag

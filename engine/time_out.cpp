@@ -2,12 +2,14 @@
 #include <string>
 
 #include "engine/mod_test.h"
+#include "engine/steps.h"
 
 namespace modemdiag {
 
 void modTest::MarkFailure(Label& label, std::string_view code) {
     label.BackColor = kRed;
     label.Caption = "Fail";
+    if (code.empty()) return;  // the escape and the hang-up have no code of their own
     form.lblStatus.Caption = "Test fail: Error " + std::string(code) + " ...";
     run.sErrorCodes += std::string(code) + "\r\n";
 }
@@ -15,54 +17,36 @@ void modTest::MarkFailure(Label& label, std::string_view code) {
 void modTest::TimeOutTick() {
     form.tmrTimeOut.SetEnabled(false);
     // Only the first waiting step is handled; a step issued here waits for its own time-out.
-    const auto fail_and_end = [this](Label& label, ProgressBar& bar, std::string_view code) {
-        ResetTestState();
-        MarkFailure(label, code);
-        Fill(bar);
-        WriteTestLog();
-    };
-    const auto fail_data_call = [this](std::string_view code) {
-        ResetTestState();
-        if (code.empty()) {
-            form.lblData.BackColor = kRed;
-            form.lblData.Caption = "Fail";
-        } else {
-            MarkFailure(form.lblData, code);
+    for (const StepRow& step : kSteps) {
+        if (step.time_out_ms > 0 && run.Waits(step)) {
+            TimedOut(step);
+            return;
         }
-        Fill(form.prgData);
-        NextAfterDataCall();
-    };
+    }
+}
 
-    if (IsWaiting(run.bBR)) {
-        RunStep("bBR");
-    } else if (IsWaiting(run.bBR1)) {
-        RunStep("bBR1");
-    } else if (IsWaiting(run.bAT)) {
-        fail_and_end(form.lblAT, form.prgAT, "0010");
-    } else if (IsWaiting(run.bSIM)) {
-        fail_and_end(form.lblSIM, form.prgSIM, "0020");
-    } else if (IsWaiting(run.bReg)) {
-        fail_and_end(form.lblReg, form.prgReg, "0031");
-    } else if (IsWaiting(run.bCSQ)) {
-        fail_and_end(form.lblCSQ, form.prgCSQ, "0032");
-    } else if (IsWaiting(run.bSMS)) {
-        ResetTestState();
-        MarkFailure(form.lblSMS, "0040");
-        Fill(form.prgSMS);
-        NextAfterShortMessage();
-    } else if (IsWaiting(run.CsdConnect)) {
+void modTest::TimedOut(const StepRow& step) {
+    if (step.then == Then::kProbeAgain) {
+        RunStep(step.key);
+        return;
+    }
+    if (&step == &Step("bCSD")) {
         // The ring half is read before the reset clears it: no ring at all, or a ring that
         // never became a call.
-        MarkFailure(form.lblCSD, IsWaiting(run.CsdRing) ? "0052" : "0053");
+        MarkFailure(ResultLabel(step.panel),
+                    IsWaiting(run.CsdRing) ? step.codes[0] : step.codes[1]);
         ResetTestState();
-        Fill(form.prgCSD);
+    } else {
+        ResetTestState();
+        MarkFailure(ResultLabel(step.panel), step.codes[0]);
+    }
+    Fill(Bar(step.panel));
+    if (step.then == Then::kRunEnds) {
+        WriteTestLog();
+    } else if (&step == &Step("bSMS")) {
+        NextAfterShortMessage();
+    } else {
         NextAfterDataCall();
-    } else if (IsWaiting(run.bData)) {
-        fail_data_call("0055");
-    } else if (IsWaiting(run.b3Plus) || IsWaiting(run.bHangup)) {
-        fail_data_call({});  // escape and hang-up have no code of their own
-    } else if (IsWaiting(run.bSet)) {
-        fail_and_end(form.lblSet, form.prgSet, "0070");
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/mod_test.h"
 #include "engine/operator_text.h"
+#include "engine/steps.h"
 #include "gprs/command_stop.h"
 
 namespace modemdiag {
@@ -40,11 +41,10 @@ void modTest::ClearRunState(std::string ping_address) {
 }
 
 void modTest::ClearResultPanel() {
-    static constexpr float kMaxima[9] = {3, 5, 30, 10, 30, 50, 15, 50, 30};
     const auto bars = form.ProgressBars();
     for (std::size_t i = 0; i < bars.size(); ++i) {
         bars[i]->Value = 0;
-        bars[i]->Max = kMaxima[i];
+        bars[i]->Max = kBarMaxima[i];
     }
     for (Label* label : form.ResultLabels()) {
         label->Caption = "...";

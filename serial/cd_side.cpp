@@ -20,7 +20,8 @@ void modTest::OnCdComm() {
         buffer.Flush();
         SendCd("Testing");
     }
-    if (IsWaiting(run.bBR1) && Found(buffer, "OK")) {
+    constexpr const StepRow& probe = Step("bBR1");
+    if (run.Waits(probe) && Found(buffer, probe.awaited)) {
         Accept(run.bBR1);
         buffer.Flush();
         form.tmrTimeOut.SetEnabled(false);

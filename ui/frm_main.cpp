@@ -47,12 +47,4 @@ std::array<FormTimer*, 14> frmMain::Timers() {
             &tmrOpenPort,   &tmrTimeOut,  &tmrPrg,  &tmrStatus};
 }
 
-std::array<ProgressBar*, 9> frmMain::ProgressBars() {
-    return {&prgAT, &prgSIM, &prgReg, &prgCSQ, &prgSMS, &prgCSD, &prgData, &prgGPRS, &prgSet};
-}
-
-std::array<Label*, 9> frmMain::ResultLabels() {
-    return {&lblAT, &lblSIM, &lblReg, &lblCSQ, &lblSMS, &lblCSD, &lblData, &lblGPRS, &lblSet};
-}
-
 }  // namespace modemdiag

@@ -83,9 +83,14 @@ public:
 
     // The fourteen timers, in the order a reset stops them.
     std::array<FormTimer*, 14> Timers();
-    // The nine rows of the result panel, top to bottom.
-    std::array<ProgressBar*, 9> ProgressBars();
-    std::array<Label*, 9> ResultLabels();
+    // The nine rows of the result panel, top to bottom; inline, as the progress timer and the
+    // judges pick a row's controls by its number.
+    std::array<ProgressBar*, 9> ProgressBars() {
+        return {&prgAT, &prgSIM, &prgReg, &prgCSQ, &prgSMS, &prgCSD, &prgData, &prgGPRS, &prgSet};
+    }
+    std::array<Label*, 9> ResultLabels() {
+        return {&lblAT, &lblSIM, &lblReg, &lblCSQ, &lblSMS, &lblCSD, &lblData, &lblGPRS, &lblSet};
+    }
 };
 
 }  // namespace modemdiag

@@ -1,23 +1,13 @@
 #include "app/modemdiag/report_run.h"
 
 #include <charconv>
-#include <map>
 
 #include "engine/operator_text.h"
+#include "engine/steps.h"
 
 namespace modemdiag::app {
 
 namespace {
-
-// Which row of the result panel each step key belongs to.
-const std::map<std::string, std::size_t, std::less<>>& RowOfStep() {
-    static const std::map<std::string, std::size_t, std::less<>> rows = {
-        {"bBR", 0},         {"bBR1", 0},    {"bAT", 0},   {"bSIM", 1},        {"bReg", 2},
-        {"bCSQ", 3},        {"bSMS", 4},    {"bDCD", 5},  {"bCSD", 5},        {"bData", 6},
-        {"b3Plus", 6},      {"bHangup", 6}, {"bGPRS", 7}, {"bGPRSDialup", 7}, {"bPing", 7},
-        {"bGPRSHangup", 7}, {"bSet", 8}};
-    return rows;
-}
 
 std::string Verdict(const std::string& caption) {
     if (caption == "Pass") return "pass";
@@ -37,8 +27,10 @@ std::optional<int> WholeNumber(const std::string& text) {
 }  // namespace
 
 void StepClock::Look(modTest& engine, Millis now) {
-    if (const auto row = RowOfStep().find(engine.run.sCurStep); row != RowOfStep().end()) {
-        if (!started_[row->second]) started_[row->second] = now;
+    if (const StepRow* step = FindStep(engine.run.sCurStep);
+        step != nullptr && step->panel != Panel::kNone) {
+        const std::size_t row = PanelIndex(step->panel);
+        if (!started_[row]) started_[row] = now;
     }
     const auto results = engine.form.ResultLabels();
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -68,12 +60,10 @@ RunReport ReportOf(modTest& engine, const StepClock& clock) {
     report.error_codes = diagnosis::ErrorCodes(record.error_codes);
     report.diagnoses = diagnosis::Diagnose(record);
 
-    const Label* captions[] = {&form.lbl1, &form.lbl2, &form.lbl3, &form.lbl4, &form.lbl5,
-                               &form.lbl6, &form.lbl7, &form.lbl8, &form.lbl20};
     const auto results = form.ResultLabels();
     for (std::size_t i = 0; i < results.size(); ++i) {
         StepReport step;
-        step.name = captions[i]->Caption.substr(0, captions[i]->Caption.rfind(':'));
+        step.name = PanelOwner(static_cast<Panel>(i)).name;
         step.verdict = Verdict(results[i]->Caption);
         step.duration_ms = clock.DurationMs(i);
         for (const diagnosis::Diagnosis& d : report.diagnoses) {

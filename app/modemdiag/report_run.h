@@ -21,12 +21,12 @@ public:
     std::optional<long long> DurationMs(std::size_t row) const;
 
 private:
-    std::array<std::optional<Millis>, 9> started_{}, ended_{};
+    std::array<std::optional<Millis>, kPanelRows> started_{}, ended_{};
     Millis last_verdict_{0};
 };
 
 struct StepReport {
-    std::string name;     // the row's caption without its colon
+    std::string name;     // the row's name, as its caption says it
     std::string verdict;  // "pass", "fail" or "not tested"
     std::string code;     // empty when the step raised none
     std::optional<diagnosis::Diagnosis> diagnosis;

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/steps.h"
 #include "runs/run_halted.h"
 #include "sim/modem.h"
 #include "sim/network.h"
@@ -277,6 +279,30 @@ TEST(DiagnosisTest, OneDiagnosisPerCodeInTheOrderRaised) {
     EXPECT_EQ(diagnoses[0].code, "0040");
     EXPECT_EQ(diagnoses[1].code, "0052");
     EXPECT_EQ(diagnoses[2].code, "0070");
+}
+
+// Every code a step raises is explained, each under the step that raises it, and the guide says
+// of a code raised by a time-out what the time-out leads to.
+TEST(DiagnosisTest, TheCatalogueExplainsEveryCodeOfTheStepTable) {
+    std::vector<std::string> raised, catalogued;
+    for (const StepRow& step : kSteps) {
+        for (std::string_view code : step.codes) {
+            if (!code.empty()) raised.emplace_back(code);
+        }
+    }
+    for (const diagnosis::CodeCauses& entry : diagnosis::CodeCatalogue()) {
+        catalogued.emplace_back(entry.code);
+        const StepRow* step = StepRaising(entry.code);
+        ASSERT_NE(step, nullptr) << entry.code;
+        if (step->then == Then::kRunEnds) {
+            EXPECT_STREQ(entry.then, "ends") << entry.code;
+        } else if (step->then == Then::kRunGoesOn) {
+            EXPECT_STREQ(entry.then, "goes on") << entry.code;
+        }
+    }
+    std::sort(raised.begin(), raised.end());
+    std::sort(catalogued.begin(), catalogued.end());
+    EXPECT_EQ(catalogued, raised);
 }
 
 TEST(DiagnosisTest, TheGuidesErrorCodeTableIsTheCataloguesOwn) {

@@ -1,6 +1,11 @@
 // Silence on a guarded step: the probe moves on, or the step fails with its code.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/steps.h"
 #include "tests/support/engine_fixture.h"
 
 namespace modemdiag {
@@ -8,59 +13,47 @@ namespace {
 
 using testing_support::EngineTest;
 
-struct TimeOutCase {
-    const char* key;
-    int time_out_ms;
-    Label frmMain::*label;
-    const char* code;  // empty: the label fails without a code
-    const char* next;  // the step that follows; empty: the run ends with its log
-};
-const TimeOutCase kTimeOutCases[] = {
-    {"bAT", 3000, &frmMain::lblAT, "0010", ""},
-    {"bSIM", 5000, &frmMain::lblSIM, "0020", ""},
-    {"bReg", 30000, &frmMain::lblReg, "0031", ""},
-    {"bCSQ", 10000, &frmMain::lblCSQ, "0032", ""},
-    {"bSMS", 30000, &frmMain::lblSMS, "0040", "bSet"},
-    {"bCSD", 50000, &frmMain::lblCSD, "0052", "bSet"},
-    {"bData", 15000, &frmMain::lblData, "0055", "bSet"},
-    {"b3Plus", 15000, &frmMain::lblData, "", "bSet"},
-    {"bHangup", 15000, &frmMain::lblData, "", "bSet"},
-    {"bSet", 30000, &frmMain::lblSet, "0070", ""},
-};
+// Every step the time-out fails, as the step table gives it: its interval, its code, its panel's
+// label, and whether the run ends or goes on (to the settings query, with no option ticked).
+std::vector<std::string_view> FailingSteps() {
+    std::vector<std::string_view> keys;
+    for (const StepRow& step : kSteps) {
+        if (step.then == Then::kRunEnds || step.then == Then::kRunGoesOn) keys.push_back(step.key);
+    }
+    return keys;
+}
 
-class TimeOutTest : public EngineTest, public testing::WithParamInterface<TimeOutCase> {};
+class TimeOutTest : public EngineTest, public testing::WithParamInterface<std::string_view> {};
 
-TEST_P(TimeOutTest, FailsTheStepAtItsIntervalAndGoesOnAsItsCodeSays) {
-    const TimeOutCase& c = GetParam();
+TEST_P(TimeOutTest, FailsTheStepAtItsIntervalAndGoesOnAsItsRowSays) {
+    const StepRow& step = *FindStep(GetParam());
     form().btnTest.Caption = "Stop Test";
-    IssueStep(c.key);
-    Advance(Millis{c.time_out_ms - 1});
-    EXPECT_EQ((form().*c.label).Caption, "...");
+    IssueStep(std::string(step.key));
+    const Label& label = *form().ResultLabels()[PanelIndex(step.panel)];
+    Advance(Millis{step.time_out_ms - 1});
+    EXPECT_EQ(label.Caption, "...");
     Advance(Millis{1});
-    const Label& label = form().*c.label;
     EXPECT_EQ(label.Caption, "Fail");
     EXPECT_EQ(label.BackColor, kRed);
-    const std::string code = c.code;
+    const std::string code(step.codes[0]);
     const std::string listed = code.empty() ? "" : code + "\r\n";
     // The log writer leaves its closing lines behind the list.
     EXPECT_EQ(run().sErrorCodes.substr(0, listed.size()), listed);
-    if (std::string(c.next).empty()) {
+    if (step.then == Then::kRunEnds) {
         EXPECT_TRUE(RunEnded());
         EXPECT_EQ(home.LogFiles().size(), 1u);
         EXPECT_EQ(form().lblStatus.Caption, "Fail with error: " + code);
         EXPECT_FALSE(form().tmrStatus.Enabled());  // the final text stands still
     } else {
         EXPECT_EQ(run().sErrorCodes, listed);
-        EXPECT_EQ(run().sCurStep, c.next);
+        EXPECT_EQ(run().sCurStep, "bSet");
         EXPECT_EQ(form().lblStatus.Caption, "Query Device Settings ...");
         EXPECT_TRUE(home.LogFiles().empty());
     }
 }
 
-// A row prints as its name in the test listing, not as a dump of its bytes.
-void PrintTo(const TimeOutCase& row, std::ostream* os) { *os << row.key; }
-INSTANTIATE_TEST_SUITE_P(Steps, TimeOutTest, testing::ValuesIn(kTimeOutCases),
-                         [](const auto& param_info) { return std::string(param_info.param.key); });
+INSTANTIATE_TEST_SUITE_P(Steps, TimeOutTest, testing::ValuesIn(FailingSteps()),
+                         [](const auto& param_info) { return std::string(param_info.param); });
 
 TEST_F(EngineTest, ARingWithoutAConnectionIs0053AndTheGprsTestFollowsWhenTicked) {
     form().chkGPRS.Value = 1;
