@@ -20,6 +20,7 @@ std::string modTest::SimNumber() const { return TrimSpaces(form.txtCSD.Text); }
 
 void modTest::RunStep(std::string_view stepKey) {
     run.sCurStep = std::string(stepKey);
+    NoteStepStarted(stepKey);
     // Typed text goes into command lines: text that would end or extend a line is never sent.
     const std::string number = SimNumber();
     const bool number_safe = IsSafeCommandText(number);

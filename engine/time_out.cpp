@@ -5,9 +5,14 @@
 
 namespace modemdiag {
 
-void modTest::MarkFailure(Label& label, std::string_view code) {
+void modTest::ShowFail(Label& label, std::string_view code) {
     label.BackColor = kRed;
     label.Caption = "Fail";
+    Judge(label, Verdict::kFail, code);
+}
+
+void modTest::MarkFailure(Label& label, std::string_view code) {
+    ShowFail(label, code);
     form.lblStatus.Caption = "Test fail: Error " + std::string(code) + " ...";
     run.sErrorCodes += std::string(code) + "\r\n";
 }
@@ -24,8 +29,7 @@ void modTest::TimeOutTick() {
     const auto fail_data_call = [this](std::string_view code) {
         ResetTestState();
         if (code.empty()) {
-            form.lblData.BackColor = kRed;
-            form.lblData.Caption = "Fail";
+            ShowFail(form.lblData, {});
         } else {
             MarkFailure(form.lblData, code);
         }
