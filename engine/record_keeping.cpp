@@ -46,6 +46,14 @@ void modTest::ClearRecord() {
         step.ended.reset();
     }
     record_.codes.clear();
+    // What the run gathers is filled in when it ends.
+    for (std::string* text :
+         {&record_.dut_log, &record_.settings_log, &record_.gprs_log, &record_.sim_number,
+          &record_.ping_address, &record_.dut_port_kind, &record_.apn, &record_.user_name,
+          &record_.imei, &record_.firmware, &record_.operator_name, &record_.signal}) {
+        text->clear();
+    }
+    record_.password_given = false;
     record_.pings.clear();
     record_.dut_lost.reset();
     record_.cd_lost.reset();
