@@ -69,7 +69,7 @@ public:
     RunJob(const RunJob&) = delete;
     RunJob& operator=(const RunJob&) = delete;
 
-    void SetTimes(std::string started) { started_ = std::move(started); }
+    void SetStarted(std::string started) { started_ = std::move(started); }
     LiveDisplay& display() { return display_; }
 
     bool Look() override {
@@ -180,7 +180,7 @@ int RunTestCommand(const std::vector<std::string>& args) {
     // cannot move its cursor, one line per event.
     const bool live = options.json != "-" && DrawsInPlace(STDOUT_FILENO);
     RunJob job(program, options, reports, live);
-    job.SetTimes(LocalTimeNow());
+    job.SetStarted(LocalTimeNow());
     // A resized terminal gets the frame at its new width at once, not at the next event.
     std::optional<ResizeSignal> resized;
     std::optional<QSocketNotifier> on_resize;
