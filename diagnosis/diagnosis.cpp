@@ -8,10 +8,7 @@
 #include "diagnosis/network_replies.h"
 #include "diagnosis/network_steps.h"
 #include "engine/bounded_log.h"
-#include "engine/mod_test.h"
 #include "engine/operator_text.h"
-#include "serial/port_directory.h"
-#include "serial/port_survey.h"
 
 namespace modemdiag::diagnosis {
 
@@ -364,51 +361,12 @@ Diagnosis Settings(const RunRecord& record) {
     return {"0070", cause, action};
 }
 
-// Writing the log leaves each logged text followed by the next section's header, and what the
-// modem sends after the run lands behind that.
-std::string SectionTrailer(std::string_view title) {
-    const std::string dashes(50, '-');
-    return "\r\n\r\n" + dashes + "\r\n     " + std::string(title) + "\r\n" + dashes + "\r\n";
-}
-
-std::string WithoutTrailer(const std::string& text, const std::string& trailer) {
-    return text.substr(0, text.find(trailer));
-}
-
 }  // namespace
 
 std::optional<int> SignalDbm(int rssi) {
     if (rssi < 0 || rssi == 99 || rssi > 99) return std::nullopt;
     return -113 + 2 * std::min(rssi, 31);
 }
-
-RunRecord RecordOf(const modTest& engine) {
-    const TestRun& run = engine.run;
-    RunRecord record{WithoutTrailer(run.sCmdLog[0], SectionTrailer("GPRS Test Result")),
-                     WithoutTrailer(run.sCmdLog[1], SectionTrailer("Error code")),
-                     WithoutTrailer(run.sGprsLog, SectionTrailer("Modem Settings")),
-                     WithoutTrailer(run.sErrorCodes, "\r\n\r\n---------- End ----------"),
-                     TrimSpaces(engine.form.txtCSD.Text),
-                     TrimSpaces(engine.form.txtPing.Text),
-                     engine.hooks.default_ping_host};
-    const auto lost = [](std::int16_t codes_before, std::int16_t port) {
-        return codes_before < 0
-                   ? std::nullopt
-                   : std::optional<RunRecord::LostPort>(
-                         {"COM" + std::to_string(port), static_cast<std::size_t>(codes_before)});
-    };
-    record.dut_lost = lost(run.iDutLostAfter, run.DutPort.PortNo);
-    record.cd_lost = lost(run.iCdLostAfter, run.CdPort.PortNo);
-    record.roaming_ok = engine.form.chkRoaming.Value == 1;
-    record.lte = engine.form.chkLTE.Value == 1;
-    if (engine.hooks.ports != nullptr) {
-        record.dut_port_kind =
-            NoAtPortKind(RoleOf(engine.hooks.ports->DeviceFor(run.DutPort.PortNo)));
-    }
-    return record;
-}
-
-std::vector<std::string> ErrorCodes(std::string_view error_codes) { return Lines(error_codes); }
 
 Diagnosis DiagnoseCode(std::string_view code, const RunRecord& record) {
     if (code == "0010") return Identity(record);
@@ -486,7 +444,7 @@ Diagnosis PortGone(std::string_view code, std::string_view whose, std::string_vi
 
 std::vector<Diagnosis> Diagnose(const RunRecord& record) {
     std::vector<Diagnosis> diagnoses;
-    const std::vector<std::string> codes = ErrorCodes(record.error_codes);
+    const std::vector<std::string>& codes = record.codes;
     for (std::size_t i = 0; i < codes.size(); ++i) {
         const std::string& code = codes[i];
         if (record.dut_lost && i >= record.dut_lost->codes_before) {

@@ -12,47 +12,15 @@
 namespace modemdiag {
 class modTest;
 }
+#include "runs/run_record.h"
 
 namespace modemdiag::diagnosis {
-
-// What a run gathered, as the log holds it, plus the operator's inputs the steps used.
-struct RunRecord {
-    std::string dut_log;       // received from the DUT outside the settings query
-    std::string settings_log;  // received from the DUT during the settings query
-    std::string gprs_log;      // the dial-up and ping outputs
-    std::string error_codes;   // the codes in the order raised, each followed by CR LF
-    std::string sim_number;    // the number typed, trimmed
-    std::string ping_address;  // the address typed, trimmed
-    std::string default_ping_host;
-    // The run's options. With roaming_ok a roaming registration (state 5) passes like the home
-    // network; with lte the registration poll also asks "+CEREG?", and a registration in the
-    // packet domain (EPS) passes too.
-    bool roaming_ok = false;
-    bool lte = false;
-    // A device that went away during the run, and how many codes had been raised by then: the
-    // codes raised after it are blamed on the loss, before anything the modem said.
-    struct LostPort {
-        std::string port;  // "COM3"
-        std::size_t codes_before = 0;
-    };
-    std::optional<LostPort> dut_lost;
-    std::optional<LostPort> cd_lost;
-    // "GPS" or "diagnostics" where udev says the DUT's device is such a port of a USB modem,
-    // which answers no AT commands; empty otherwise (and for a log read back).
-    std::string dut_port_kind;
-};
 
 struct Diagnosis {
     std::string code;    // "0031"
     std::string cause;   // one or two plain sentences drawn from what the modem said
     std::string action;  // what to try
 };
-
-// The record of the engine's current (or last) run.
-RunRecord RecordOf(const modTest& engine);
-
-// The codes of `error_codes`, in the order raised.
-std::vector<std::string> ErrorCodes(std::string_view error_codes);
 
 // One diagnosis per code raised, in the order raised.
 std::vector<Diagnosis> Diagnose(const RunRecord& record);

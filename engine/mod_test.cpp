@@ -27,6 +27,7 @@ modTest::modTest(const Environment& environment) : form(environment.loop), env_(
     env_.MSComm1.OnComm = Guarded<&modTest::OnCdComm>("the CD's receive event");
     env_.MSComm0.OnLost = [this] { HandleEvent("the DUT's port", [this] { PortLost(0); }); };
     env_.MSComm1.OnLost = [this] { HandleEvent("the CD's port", [this] { PortLost(1); }); };
+    form.lblStatus.Caption.OnChange = [this](const std::string& text) { StatusChanged(text); };
 }
 
 modTest::~modTest() {
@@ -34,6 +35,7 @@ modTest::~modTest() {
     env_.MSComm1.OnComm = nullptr;
     env_.MSComm0.OnLost = nullptr;
     env_.MSComm1.OnLost = nullptr;
+    form.lblStatus.Caption.OnChange = nullptr;
 }
 
 // Each statement stands on its own; none of them can fail here but the buffers' and the

@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "config/frm_ntf.h"
 #include "engine/bounded_log.h"
 #include "engine/clock.h"
 #include "engine/component_error.h"
 #include "engine/event_loop.h"
+#include "engine/run_observer.h"
 #include "engine/test_run.h"
 #include "gprs/gprs_commands.h"
 #include "gprs/gprs_link.h"
@@ -43,7 +45,6 @@ struct Environment {
 
 // What the engine tells the program around it.
 struct EngineHooks {
-    std::function<void(const std::string& path, const std::string& report)> show_result;
     std::function<void(std::string_view text)> command_traffic;  // frmUDSet.txtCommData
     std::string default_ping_host = "www.zolv.com";
     // The most each section of the run's log keeps of what came in (lowered for tests).
@@ -141,6 +142,15 @@ public:
         return [this, name] { HandleEvent(name, [this] { (this->*Handler)(); }); };
     }
 
+    // The record of the run going on, or of the last one once it has ended; cleared when the
+    // next run starts. The diagnoses of its codes are made once, when the run ends.
+    const RunRecord& record() const { return record_; }
+    const std::vector<diagnosis::Diagnosis>& diagnoses() const { return diagnoses_; }
+    // An observer is told of every run from now on, until it is removed; it must be removed
+    // before it goes.
+    void AddObserver(RunObserver& observer);
+    void RemoveObserver(RunObserver& observer);
+
     MSComm& MSComm0() { return env_.MSComm0; }
     MSComm& MSComm1() { return env_.MSComm1; }
     Dialogs& dialogs() { return env_.dialogs; }
@@ -153,6 +163,8 @@ private:
     Label& ResultLabel(Panel panel) { return *form.ResultLabels()[PanelIndex(panel)]; }
     ProgressBar& Bar(Panel panel) { return *form.ProgressBars()[PanelIndex(panel)]; }
     void TimedOut(const StepRow& step);
+    // A result row shows "Fail"; MarkFailure also raises the code and shows it on the status line.
+    void ShowFail(Label& label, std::string_view code);
     void MarkFailure(Label& label, std::string_view code);
     void SendDut(std::string_view text);
     void SendCd(std::string_view text);
@@ -168,7 +180,8 @@ private:
     void NextAfterDataCall();
     void OpenLink(std::int16_t index);
     void ToggleLink(std::int16_t index);
-    void GiveUp(std::string_view title, std::string_view box_text, std::string_view status_text);
+    void GiveUp(RunLink link, std::string_view title, std::string_view box_text,
+                std::string_view status_text);
     void ClearRunState(std::string ping_address);
     void CancelTestRun();
     void ClearResultPanel();
@@ -197,6 +210,19 @@ private:
     void ReportFault(std::string_view handler, std::string_view what) noexcept;
     void PortLost(std::int16_t index);
 
+    // The run's record, kept as the run goes (engine/record_keeping.cpp).
+    void ClearRecord();
+    void NoteStepStarted(std::string_view key);
+    void Judge(const Label& label, Verdict verdict, std::string_view code);
+    void StatusChanged(const std::string& text);
+    void GatherRecord();  // what the log holds beside the verdicts, once the run has ended
+    void EndRecord();     // the diagnoses made, the observers told
+    template <typename Tell>
+    void TellObservers(Tell&& tell) {
+        // By index: an observer may add another while it is told (none removes one then).
+        for (std::size_t i = 0; i < observers_.size(); ++i) tell(*observers_[i]);
+    }
+
     Environment env_;
     bool in_fault_ = false;  // a fault while the run is ended after another is not reported
     // Each port's text of its last receive event, cleared: its room serves the next event.
@@ -207,6 +233,9 @@ private:
     int call_end_phase_ = 0;
     // The row of the current step's key, as last looked up; the key itself is run.sCurStep.
     const StepRow* current_step_ = nullptr;
+    RunRecord record_;
+    std::vector<diagnosis::Diagnosis> diagnoses_;
+    std::vector<RunObserver*> observers_;
 };
 
 }  // namespace modemdiag

@@ -89,6 +89,7 @@ std::size_t CdUsableFrom(std::string_view text) {
 void modTest::ShowPass(Label& label, ProgressBar& bar) {
     label.BackColor = kGreen;
     label.Caption = "Pass";
+    Judge(label, Verdict::kPass, {});
     Fill(bar);
 }
 

@@ -39,6 +39,7 @@ void modTest::SendCdCommand(const StepRow& step) {
 void modTest::RunStep(std::string_view stepKey) {
     run.sCurStep = std::string(stepKey);
     current_step_ = FindStep(stepKey);
+    NoteStepStarted(stepKey);
     // Any other key is only recorded as the current step.
     if (current_step_ != nullptr) IssueStep(*current_step_);
 }

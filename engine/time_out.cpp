@@ -6,9 +6,14 @@
 
 namespace modemdiag {
 
-void modTest::MarkFailure(Label& label, std::string_view code) {
+void modTest::ShowFail(Label& label, std::string_view code) {
     label.BackColor = kRed;
     label.Caption = "Fail";
+    Judge(label, Verdict::kFail, code);
+}
+
+void modTest::MarkFailure(Label& label, std::string_view code) {
+    ShowFail(label, code);
     if (code.empty()) return;  // the escape and the hang-up have no code of their own
     form.lblStatus.Caption = "Test fail: Error " + std::string(code) + " ...";
     run.sErrorCodes += std::string(code) + "\r\n";

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "diagnosis/log_sections.h"
+#include "diagnosis/diagnosis.h"
 #include "engine/component_error.h"
 #include "fuzz/fuzz_home.h"
 #include "fuzz/fuzz_input.h"
 #include "runs/cls_file_control.h"
+#include "runs/log_format.h"
 
 namespace modemdiag::fuzz {
 namespace {
@@ -51,10 +52,10 @@ void Check(std::string_view bytes) {
     if (WithoutLineEnds(shown) != WithoutLineEnds(bytes)) Fault("bytes of a line were lost");
     WriteHomeFile("LogTst/fuzz.log", shown);
     if (ReadLog(path) != shown) Fault("a log read back differs from what was shown");
-    diagnosis::LogSections sections;
+    LogSections sections;
     std::string not_a_log;
-    if (diagnosis::ReadLogSections(shown, &sections, &not_a_log)) {
-        (void)diagnosis::Diagnose(diagnosis::RecordOfLog(sections));
+    if (ReadLogSections(shown, &sections, &not_a_log)) {
+        (void)diagnosis::Diagnose(RecordOfLog(sections));
     } else if (not_a_log.empty()) {
         Fault("a file refused as a log without a reason");
     }

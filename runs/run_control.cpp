@@ -54,6 +54,7 @@ void modTest::ClearResultPanel() {
     form.txtFW.Text.clear();
     form.txtOP.Text.clear();
     for (Label& bar : form.sigGSM) bar.BackColor = kSignalOff;
+    ClearRecord();  // the record holds what the panel shows
 }
 
 // Only the program's own result files go: other text files beside the program are the
@@ -145,6 +146,7 @@ void modTest::StopTestConfirmed() {
 }
 
 void modTest::CancelTestRun() {
+    record_.stopped = true;
     form.lblStatus.Caption = "Canceled by user ...";
     ResetTestState();
     WriteTestLog();

@@ -32,8 +32,9 @@ std::int16_t PortNumberOf(const std::string& entry) {
 
 }  // namespace
 
-void modTest::GiveUp(std::string_view title, std::string_view box_text,
+void modTest::GiveUp(RunLink link, std::string_view title, std::string_view box_text,
                      std::string_view status_text) {
+    const bool running = form.btnTest.Caption == "Stop Test";
     ResetTestState();
     dialogs().Warning(box_text, title);
     form.lblStatus.Caption = std::string(status_text);
@@ -44,6 +45,13 @@ void modTest::GiveUp(std::string_view title, std::string_view box_text,
         if (MSComm1().PortOpen()) MSComm1().SetPortOpen(false);
     });
     form.btnTest.Caption = "Start Test";
+    TellObservers([&](RunObserver& observer) { observer.LinkUnreachable(link); });
+    // A test run ends here, without a log; the operator's command list just is not sent.
+    if (running) {
+        GatherRecord();
+        record_.unreachable = link;
+        EndRecord();
+    }
 }
 
 // One attempt of a link's hunt: the DUT's (0) or the CD's (1); both follow the same steps.
@@ -69,13 +77,13 @@ void modTest::OpenLink(std::int16_t index) {
             }
         }
         if (dut) {
-            GiveUp("Device under test",
+            GiveUp(RunLink::kDut, "Device under test",
                    "Can not communicate with the device under test!\r\nPlease ensure that you "
                    "have selected the correct COM port." +
                        known,
                    "Can not communicate with the device under test ...");
         } else {
-            GiveUp("Cooperating device",
+            GiveUp(RunLink::kCd, "Cooperating device",
                    "Can not communicate with the cooperating device!\r\nPlease ensure that you "
                    "have selected the correct COM port." +
                        known,

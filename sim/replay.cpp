@@ -3,20 +3,20 @@
 #include <algorithm>
 
 #include "diagnosis/exchanges.h"
-#include "diagnosis/log_sections.h"
 #include "diagnosis/registration_reports.h"
+#include "runs/log_format.h"
 #include "sim/replay_unechoed.h"
 
 namespace modemdiag::sim {
 
 bool ReadReplayLog(std::string_view file_text, ReplayScript* script, std::string* error) {
-    diagnosis::LogSections sections;
-    if (!diagnosis::ReadLogSections(file_text, &sections, error)) return false;
+    LogSections sections;
+    if (!ReadLogSections(file_text, &sections, error)) return false;
 
     ReplayScript read;
-    read.sim_number = diagnosis::LogField(sections.device, "SIM No.:");
-    read.csd_tested = diagnosis::LogField(sections.results, "CSD:") != "Not tested";
-    read.gprs_tested = diagnosis::LogField(sections.results, "GPRS:") != "Not tested";
+    read.sim_number = LogField(sections.device, "SIM No.:");
+    read.csd_tested = LogField(sections.results, "CSD:") != "Not tested";
+    read.gprs_tested = LogField(sections.results, "GPRS:") != "Not tested";
     read.error_codes = diagnosis::Lines(sections.error_codes);
     const std::string_view at_log = sections.at_log;
     read.lte = at_log.find("+CREG?;+CEREG?") != std::string_view::npos;
@@ -30,8 +30,8 @@ bool ReadReplayLog(std::string_view file_text, ReplayScript* script, std::string
                     roaming_seen || (report.answer && report.state == diagnosis::kRegRoaming);
             });
     }
-    read.roaming_ok = diagnosis::LogField(sections.results, "Registration:") == "Pass" &&
-                      roaming_seen && !home_seen;
+    read.roaming_ok =
+        LogField(sections.results, "Registration:") == "Pass" && roaming_seen && !home_seen;
     const auto raised = [&](const char* code) {
         return std::find(read.error_codes.begin(), read.error_codes.end(), code) !=
                read.error_codes.end();
@@ -52,10 +52,10 @@ bool ReadReplayLog(std::string_view file_text, ReplayScript* script, std::string
         // Without echoes the poll's form shows in its answers alone.
         read.lte = at_log.find("+CEREG:") != std::string_view::npos;
         const LoggedRun run{read.sim_number,
-                            diagnosis::LogField(sections.device, "APN:"),
+                            LogField(sections.device, "APN:"),
                             read.csd_tested,
                             read.gprs_tested,
-                            diagnosis::LogField(sections.results, "Data transfer:") == "Pass",
+                            LogField(sections.results, "Data transfer:") == "Pass",
                             read.lte,
                             read.roaming_ok};
         read.exchanges = UnechoedExchanges(sections.at_log, sections.settings_log, run);

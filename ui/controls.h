@@ -29,8 +29,8 @@ inline constexpr Color kDarkBlue{0, 0, 128};
 inline constexpr Color kWindowBackground{0, 0, 0, true};
 
 // A label's caption. Each assignment tells OnChange, as the toolkit's Change event does, so that
-// a display other than the window (the headless run) sees every text, even one that another
-// replaces within the same event. Copies take the text only, never the observer.
+// the engine tells its observers of every status text, even one that another replaces within
+// the same event. Copies take the text only, never the observer.
 class CaptionText : public std::string {
 public:
     using std::string::string;

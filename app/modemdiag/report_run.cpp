@@ -1,5 +1,6 @@
 #include "app/modemdiag/report_run.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/operator_text.h"
@@ -9,9 +10,15 @@ namespace modemdiag::app {
 
 namespace {
 
-std::string Verdict(const std::string& caption) {
-    if (caption == "Pass") return "pass";
-    if (caption == "Fail") return "fail";
+std::string VerdictText(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::kPass:
+            return "pass";
+        case Verdict::kFail:
+            return "fail";
+        case Verdict::kNotTested:
+            break;
+    }
     return "not tested";
 }
 
@@ -26,57 +33,36 @@ std::optional<int> WholeNumber(const std::string& text) {
 
 }  // namespace
 
-void StepClock::Look(modTest& engine, Millis now) {
-    if (const StepRow* step = FindStep(engine.run.sCurStep);
-        step != nullptr && step->panel != Panel::kNone) {
-        const std::size_t row = PanelIndex(step->panel);
-        if (!started_[row]) started_[row] = now;
-    }
-    const auto results = engine.form.ResultLabels();
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        if (results[i]->Caption == "..." || ended_[i]) continue;
-        // A step judged between two looks started when the one before it ended.
-        if (!started_[i]) started_[i] = last_verdict_;
-        ended_[i] = now;
-        last_verdict_ = now;
-    }
-}
-
-std::optional<long long> StepClock::DurationMs(std::size_t row) const {
-    if (!started_[row] || !ended_[row]) return std::nullopt;
-    return (*ended_[row] - *started_[row]).count();
-}
-
-RunReport ReportOf(modTest& engine, const StepClock& clock) {
+RunReport ReportOf(const RunRecord& record, const std::vector<diagnosis::Diagnosis>& diagnoses) {
     RunReport report;
-    frmMain& form = engine.form;
-    report.imei = form.txtIMEI.Text;
-    report.firmware = form.txtFW.Text;
-    report.operator_name = form.txtOP.Text;
-    report.signal = WholeNumber(engine.run.sCsqText);
+    report.imei = record.imei;
+    report.firmware = record.firmware;
+    report.operator_name = record.operator_name;
+    report.signal = WholeNumber(record.signal);
     if (report.signal) report.signal_dbm = diagnosis::SignalDbm(*report.signal);
+    report.error_codes = record.codes;
+    report.diagnoses = diagnoses;
 
-    const diagnosis::RunRecord record = diagnosis::RecordOf(engine);
-    report.error_codes = diagnosis::ErrorCodes(record.error_codes);
-    report.diagnoses = diagnosis::Diagnose(record);
-
-    const auto results = form.ResultLabels();
-    for (std::size_t i = 0; i < results.size(); ++i) {
+    for (std::size_t row = 0; row < kResultRows; ++row) {
+        const StepResult& result = record.steps[row];
         StepReport step;
-        step.name = PanelOwner(static_cast<Panel>(i)).name;
-        step.verdict = Verdict(results[i]->Caption);
-        step.duration_ms = clock.DurationMs(i);
-        for (const diagnosis::Diagnosis& d : report.diagnoses) {
-            if (diagnosis::StepOfCode(d.code) == step.name) {
-                step.code = d.code;
-                step.diagnosis = d;
-                break;
-            }
+        step.name = kResultRowNames[row];
+        step.verdict = VerdictText(result.verdict);
+        if (result.started && result.ended) {
+            step.duration_ms = (*result.ended - *result.started).count();
+        }
+        // The diagnosis of the code the row raised first: one diagnosis stands for each code.
+        const auto raised = std::find(record.codes.begin(), record.codes.end(), result.code);
+        const auto index = static_cast<std::size_t>(raised - record.codes.begin());
+        if (!result.code.empty() && raised != record.codes.end() && index < diagnoses.size()) {
+            step.code = result.code;
+            step.diagnosis = diagnoses[index];
         }
         report.steps.push_back(std::move(step));
     }
-    report.pings = engine.run.judged_pings;
-    report.status = form.lblStatus.Caption;
+    report.pings = record.pings;
+    report.status = record.status;
+    if (record.log.written) report.log_path = ShownLogPath(record.log);
     return report;
 }
 

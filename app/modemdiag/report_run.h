@@ -2,28 +2,14 @@
 // their verdicts, codes, diagnoses and durations, and how it ended.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "diagnosis/diagnosis.h"
-#include "engine/event_loop.h"
-#include "engine/mod_test.h"
+#include "runs/run_record.h"
 
 namespace modemdiag::app {
-
-// When each row of the result panel started and got its verdict, seen from the headless loop.
-class StepClock {
-public:
-    void Start(Millis now) { last_verdict_ = now; }
-    void Look(modTest& engine, Millis now);
-    std::optional<long long> DurationMs(std::size_t row) const;
-
-private:
-    std::array<std::optional<Millis>, kPanelRows> started_{}, ended_{};
-    Millis last_verdict_{0};
-};
 
 struct StepReport {
     std::string name;     // the row's name, as its caption says it
@@ -54,8 +40,9 @@ struct RunReport {
     int exit_status = 0;
 };
 
-// Everything but the times, the ports, the log's path and the exit status, from the engine.
-RunReport ReportOf(modTest& engine, const StepClock& clock);
+// Everything but the times, the ports and the exit status, from the run's record and the
+// diagnoses of its codes.
+RunReport ReportOf(const RunRecord& record, const std::vector<diagnosis::Diagnosis>& diagnoses);
 
 // The lines the headless run prints after the verdicts: one cause and one action per code.
 std::string DiagnosisLines(const std::vector<diagnosis::Diagnosis>& diagnoses);

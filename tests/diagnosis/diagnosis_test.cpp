@@ -91,7 +91,7 @@ TEST_P(SimDiagnosisTest, NamesWhatTheModemSaid) {
     if (!RunEnded()) engine->btnTest_Click();
     ASSERT_TRUE(RunEnded());
 
-    const auto diagnoses = diagnosis::Diagnose(diagnosis::RecordOf(*engine));
+    const auto& diagnoses = engine->diagnoses();
     ASSERT_FALSE(diagnoses.empty()) << run().sErrorCodes;
     const diagnosis::Diagnosis& d = diagnoses.front();
     EXPECT_EQ(d.code, c.code);
@@ -112,15 +112,15 @@ TEST_F(PassingRunTest, LeavesNothingToDiagnoseOnceTheLogIsWritten) {
     sim::Modem modem(loop, dut_line, sim::Scenario{.own_number = "0123456789"});
     StartRun();
     ASSERT_TRUE(loop.AdvanceUntil([&] { return RunEnded(); }, Millis{300000}));
-    const diagnosis::RunRecord record = diagnosis::RecordOf(*engine);
-    EXPECT_TRUE(diagnosis::Diagnose(record).empty()) << record.error_codes;
+    const RunRecord& record = engine->record();
+    EXPECT_TRUE(engine->diagnoses().empty()) << record.codes.size();
     EXPECT_EQ(record.dut_log.find("GPRS Test Result"), std::string::npos);
 }
 
 // What the simulator never says: scripted transcripts, in the modem's own framing.
 struct ScriptedCase {
     const char* name;
-    diagnosis::RunRecord record;
+    RunRecord record;
     const char* code;
     std::vector<const char*> cause_holds;
 };
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Transcripts, ScriptedDiagnosisTest, testing::ValuesIn(k
 // first refused queries, and says when the log it rests on was cut.
 struct FloodedRecordCase {
     const char* name;
-    diagnosis::RunRecord record;
+    RunRecord record;
     std::string cause_holds;
 };
 
@@ -246,15 +246,15 @@ std::string RefusedQueries(int count) {
 const FloodedRecordCase kFloodedRecordCases[] = {
     {"SimLineOfAMegabyte",
      {.dut_log = kProbe + "AT+CPIN?\r\r\n+CPIN: " + std::string(1 << 20, 'X') + "\r\n\r\nOK\r\n",
-      .error_codes = "0020\r\n"},
+      .codes = {"0020"}},
      "\"+CPIN: " + std::string(113, 'X') + "...\""},
     {"ThousandsOfQueriesRefused",
-     {.settings_log = RefusedQueries(5000), .error_codes = "0070\r\n"},
+     {.settings_log = RefusedQueries(5000), .codes = {"0070"}},
      "AT+Q8, AT+Q9 and others."},
     {"RegistrationLogCutByAFlood",
      {.dut_log =
           "AT+COPS=0,0\r\r\n+CREG: 2\r\n\r\n[... 4321 more bytes from the modem not kept]\r\n",
-      .error_codes = "0031\r\n"},
+      .codes = {"0031"}},
      "cut short by a flood (4321 bytes left out)"},
 };
 
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Floods, FloodedRecordTest, testing::ValuesIn(kFloodedRe
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(DiagnosisTest, OneDiagnosisPerCodeInTheOrderRaised) {
-    const diagnosis::RunRecord record{.error_codes = "0040\r\n0052\r\n0070\r\n"};
+    const RunRecord record{.codes = {"0040", "0052", "0070"}};
     const auto diagnoses = diagnosis::Diagnose(record);
     ASSERT_EQ(diagnoses.size(), 3u);
     EXPECT_EQ(diagnoses[0].code, "0040");

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "diagnosis/diagnosis.h"
-#include "diagnosis/log_sections.h"
+#include "runs/log_format.h"
 
 namespace modemdiag {
 namespace {
 
 struct NetworkCase {
     const char* name;  // the modem the replies come from
-    diagnosis::RunRecord record;
+    RunRecord record;
     const char* code;
     std::vector<const char*> cause_holds;
     std::vector<const char*> action_holds;
@@ -248,11 +248,11 @@ INSTANTIATE_TEST_SUITE_P(Transcripts, NetworkDiagnosisTest, testing::ValuesIn(kN
 
 TEST(OldLogDiagnosisTest, AnOldLogReadBackBlamesTheMissingSim) {
     // A Quectel M95 without a SIM card, in a log written before the SIM step read "NOT READY".
-    diagnosis::LogSections sections;
+    LogSections sections;
     sections.at_log = "AT+CPIN?\r\r\n+CPIN: NOT READY\r\n\r\nOK\r\n" + kPoll +
                       "\r\n+COPS: 0\r\n\r\n+CREG: 0,0\r\n\r\nOK\r\n";
     sections.error_codes = "0031\r\n";
-    const auto diagnoses = diagnosis::Diagnose(diagnosis::RecordOfLog(sections));
+    const auto diagnoses = diagnosis::Diagnose(RecordOfLog(sections));
     ASSERT_EQ(diagnoses.size(), 1u);
     EXPECT_NE(diagnoses[0].cause.find("missing or not seated"), std::string::npos)
         << diagnoses[0].cause;

@@ -12,13 +12,15 @@
 #include <vector>
 
 #include "diagnosis/diagnosis.h"
-#include "diagnosis/log_sections.h"
+#include "runs/log_format.h"
 #include "runs/run_halted.h"
 #include "sim/modem.h"
 #include "sim/replay.h"
 #include "sim/replay_modem.h"
 #include "sim/scenario.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/file_text.h"
+#include "tests/support/logged_record.h"
 
 namespace modemdiag {
 namespace {
@@ -152,11 +154,14 @@ TEST_P(ReplayRoundTripTest, EndsWithTheSameVerdictsAndCodes) {
 
     std::string error;
     // The log alone says why, as the run itself did.
-    diagnosis::LogSections sections;
+    LogSections sections;
     const std::string logged = c.lf_line_ends ? WithLfLineEnds(first.report) : first.report;
-    ASSERT_TRUE(diagnosis::ReadLogSections(logged, &sections, &error)) << error;
-    EXPECT_EQ(Causes(diagnosis::Diagnose(diagnosis::RecordOfLog(sections))),
-              Causes(diagnosis::Diagnose(diagnosis::RecordOf(*engine))));
+    ASSERT_TRUE(ReadLogSections(logged, &sections, &error)) << error;
+    EXPECT_EQ(Causes(diagnosis::Diagnose(RecordOfLog(sections))), Causes(engine->diagnoses()));
+    // The log is the run's record written out: read back, it is that record again.
+    EXPECT_EQ(testing_support::FileText(results.back().first), first.report + "\r\n");
+    EXPECT_EQ(testing_support::LoggedPart(RecordOfLog(sections)),
+              testing_support::LoggedPart(engine->record()));
 
     for (const auto& [form_name, report] :
          LogForms(first.report, first.status == "Completed", c.scenario.echo_off)) {

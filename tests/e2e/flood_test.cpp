@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "diagnosis/log_sections.h"
 #include "engine/bounded_log.h"
+#include "runs/log_format.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_text.h"
 #include "tests/support/program_run.h"
@@ -30,24 +30,24 @@ struct FloodRunCase {
     std::vector<std::string> simulator;  // the flood and the faults
     int exit_status;
     const char* status;  // the status line the run ends with
-    std::string diagnosis::LogSections::*cut_section;
+    std::string LogSections::*cut_section;
 };
 const FloodRunCase kFloodRunCases[] = {
     {"RegistrationStormOfAMegabyte",
      {"--flood", "creg", "--flood-at", "AT+COPS=0", "--flood-bytes", "1048576"},
      0,
      "status: Completed",
-     &diagnosis::LogSections::at_log},
+     &LogSections::at_log},
     {"RingsWithoutEndFromTheSimQueryOn",
      {"--fault", "no-sim", "--flood", "ring", "--flood-at", "AT+CPIN?"},
      1,
      "status: Fail with error: 0020",
-     &diagnosis::LogSections::at_log},
+     &LogSections::at_log},
     {"NulBytesInTheSettingsQuery",
      {"--flood", "nul", "--flood-at", "ATI\r", "--flood-bytes", "1048576"},
      0,
      "status: Completed",
-     &diagnosis::LogSections::settings_log},
+     &LogSections::settings_log},
 };
 
 class FloodRunTest : public testing::TestWithParam<FloodRunCase> {};
@@ -80,9 +80,9 @@ TEST_P(FloodRunTest, TheLogStaysWithinItsBoundsAndTheRunEndsWithItsCode) {
     const std::string path = home.path() + "/LogTst/" + home.LogFiles()[0];
     // Three sections at their bound, the rest of the report a few KiB.
     EXPECT_LT(std::filesystem::file_size(path), 3 * kBound + 16 * 1024);
-    diagnosis::LogSections sections;
+    LogSections sections;
     std::string error;
-    ASSERT_TRUE(diagnosis::ReadLogSections(FileText(path), &sections, &error)) << error;
+    ASSERT_TRUE(ReadLogSections(FileText(path), &sections, &error)) << error;
     const std::string& cut = sections.*c.cut_section;
     const std::optional<std::uint64_t> not_kept = NotKeptAtEnd(cut);
     ASSERT_TRUE(not_kept.has_value())

@@ -1,5 +1,6 @@
 // The real program against the simulator on a pseudo-terminal, in real time.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <fstream>
@@ -33,6 +34,31 @@ TEST(HeadlessRunTest, APassingRunAgainstTheSimulatorOnAPseudoTerminal) {
               std::string::npos)
         << log;
     EXPECT_NE(output.find("status: Completed"), std::string::npos);
+}
+
+// With --show-log the run prints its log after the log's path, on a real modem's port as in the
+// demo: the log as it is on the disk.
+TEST(HeadlessRunTest, ShowLogPrintsTheLogAsWrittenOnARealPort) {
+    testing_support::TempHome home;
+    const std::string link = home.path() + "/dut";
+    const pid_t modem = testing_support::StartSimulator(link, {}, home.path() + "/modemsim.out");
+    ASSERT_GT(modem, 0) << home.Read("modemsim.out");
+    std::vector<std::string> args = testing_support::RunOnLink(link, home.path());
+    args.push_back("--show-log");
+    const pid_t program = Spawn(args, home.path() + "/run.out");
+    ASSERT_GT(program, 0);
+    const int status = WaitFor(program, std::chrono::seconds(120));
+    kill(modem, SIGTERM);
+    WaitFor(modem, std::chrono::seconds(10));
+    const std::string output = home.Read("run.out");
+    EXPECT_EQ(status, 0) << output;
+    ASSERT_EQ(home.LogFiles().size(), 1u) << output;
+    const std::string path = home.path() + "/LogTst/" + home.LogFiles()[0];
+    const std::string log = home.Read("LogTst/" + home.LogFiles()[0]);
+    ASSERT_TRUE(log.ends_with("\r\n"));
+    const std::string written = log.substr(0, log.size() - 2);  // the file adds the last CR LF
+    EXPECT_TRUE(output.ends_with("log: " + path + "\n\n" + written + "\n")) << output;
+    EXPECT_NE(log.find("Check Modem: Pass"), std::string::npos) << log;
 }
 
 // The README shows what the failing demo run prints: the verdicts, why, and the log's path. A

@@ -32,13 +32,13 @@ protected:
     std::vector<std::string> PrintedLines(const sim::Scenario& scenario) {
         modem = std::make_unique<sim::Modem>(loop, dut_line, Immediate(scenario));
         std::vector<std::string> lines;
-        app::RunWatch watch(form(), [&](const RunEvent& event) {
+        app::RunWatch watch(*engine, [&](const RunEvent& event) {
             lines.push_back(event.kind == RunEvent::Kind::kStatus ? "status: " + event.text
                                                                   : event.row + " " + event.text);
         });
         StartRun();
         EXPECT_TRUE(loop.AdvanceUntil([&] { return RunEnded(); }, Millis{180000}));
-        raised = watch.RaisedCodes();
+        raised = engine->record().codes;
         return lines;
     }
     ~RunReportTest() override {
@@ -74,37 +74,59 @@ TEST_F(RunReportTest, AFailingRunShowsItsErrorCodeBeforeTheRunsEnd) {
 }
 
 TEST_F(RunReportTest, TheBlinkerRepeatsNoLineAndTheResetOfARowIsNotAVerdict) {
-    modem = std::make_unique<sim::Modem>(loop, dut_line, Immediate({}));
     std::vector<std::string> lines;
-    app::RunWatch watch(form(), [&](const RunEvent& event) { lines.push_back(event.text); });
+    app::RunWatch watch(*engine, [&](const RunEvent& event) { lines.push_back(event.text); });
     form().lblStatus.Caption = "Checking SIM Card ...";
-    form().lblStatus.Caption = "";
+    form().lblStatus.Caption = "";  // the blinker's gap, and the text back
     form().lblStatus.Caption = "Checking SIM Card ...";
-    form().lblSIM.Caption = "Pass";
-    form().lblSIM.Caption = "...";
-    form().lblSIM.Caption = "Fail";
-    EXPECT_EQ(lines, (std::vector<std::string>{"Checking SIM Card ...", "Pass", "Fail"}));
+    IssueStep("bSIM");  // the same text again
+    ModemSends("\r\n+CPIN: READY\r\n\r\nOK\r\n");
+    StartRun();  // the rows go back to "..."
+    EXPECT_EQ(lines, (std::vector<std::string>{"Checking SIM Card ...", "Pass",
+                                               "Searching and registering to network ...",
+                                               "Connecting UDT ..."}));
 }
+
+// How a run ended: the rows that failed, the codes, and what became of the log.
+struct Ending {
+    bool logged = true;
+    bool saved = true;
+    bool stopped = false;
+    bool completed = true;  // the settings query, the last step, passed
+    std::vector<std::size_t> failed_rows;
+    std::vector<std::string> codes;
+};
 
 struct ExitCase {
     const char* name;
-    app::RunEnd end;
+    Ending end;
     int status;
 };
 const ExitCase kExitCases[] = {
-    {"Passed", {true, true, false, "Completed", false, {}}, 0},
-    {"NoLogTheModemWasNotReached", {false, false, false, "Connecting UDT ...", false, {}}, 2},
-    {"ErrorCodes", {true, true, false, "Fail with error: 0031", true, {"0031"}}, 1},
-    {"AFailedRowWithoutACode", {true, true, false, "Completed", true, {}}, 1},
-    {"ACodeOnARowThatWentOn", {true, true, false, "Completed", false, {"0070"}}, 1},
-    {"Stopped", {true, true, true, "Canceled by user ...", false, {}}, 1},
-    {"LogNotSaved", {true, false, false, "Completed", false, {}}, 1},
+    {"Passed", {}, 0},
+    {"NoLogTheModemWasNotReached", {.logged = false, .saved = false, .completed = false}, 2},
+    {"ErrorCodes", {.completed = false, .failed_rows = {2}, .codes = {"0031"}}, 1},
+    {"AFailedRowWithoutACode", {.failed_rows = {6}}, 1},
+    {"ACodeOnARowThatWentOn", {.codes = {"0040"}}, 1},
+    {"Stopped", {.stopped = true, .completed = false}, 1},
+    {"LogNotSaved", {.saved = false}, 1},
 };
+
+RunRecord RecordOf(const Ending& end) {
+    RunRecord record;
+    record.log.written = end.logged;
+    record.log.saved = end.saved;
+    record.stopped = end.stopped;
+    if (end.completed) record.steps[kResultRows - 1].verdict = Verdict::kPass;
+    for (std::size_t row : end.failed_rows) record.steps[row].verdict = Verdict::kFail;
+    record.codes = end.codes;
+    return record;
+}
 
 class RunExitStatusTest : public testing::TestWithParam<ExitCase> {};
 
 TEST_P(RunExitStatusTest, FollowsTheRunsEnd) {
-    EXPECT_EQ(app::RunExitStatus(GetParam().end), GetParam().status);
+    EXPECT_EQ(app::RunExitStatus(RecordOf(GetParam().end)), GetParam().status);
 }
 // A row prints as its name in the test listing, not as a dump of its bytes.
 void PrintTo(const ExitCase& row, std::ostream* os) { *os << row.name; }

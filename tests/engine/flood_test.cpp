@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "diagnosis/diagnosis.h"
-#include "diagnosis/log_sections.h"
+#include "runs/log_format.h"
 #include "tests/support/engine_fixture.h"
 
 namespace modemdiag {
@@ -103,17 +103,17 @@ struct SectionFloodCase {
     const char* key;  // the step waiting while the modem floods
     std::string unit;
     std::int64_t past_bound;  // the bytes the section was sent, less the bound
-    std::string diagnosis::LogSections::*section;
+    std::string LogSections::*section;
 };
 const SectionFloodCase kSectionFloodCases[] = {
     {"RegistrationStormFarPastTheBound", "bCSQ", "\r\n+CREG: 2\r\n\r\nRING\r\n", 3'000'017,
-     &diagnosis::LogSections::at_log},
-    {"RingsOneBytePastTheBound", "bCSQ", "\r\nRING\r\n", 1, &diagnosis::LogSections::at_log},
-    {"RingsUpToTheBound", "bCSQ", "\r\nRING\r\n", 0, &diagnosis::LogSections::at_log},
+     &LogSections::at_log},
+    {"RingsOneBytePastTheBound", "bCSQ", "\r\nRING\r\n", 1, &LogSections::at_log},
+    {"RingsUpToTheBound", "bCSQ", "\r\nRING\r\n", 0, &LogSections::at_log},
     {"NulBytesInTheSettingsQueryPastTheBound", "bSet", std::string(7, '\0'), 65'537,
-     &diagnosis::LogSections::settings_log},
+     &LogSections::settings_log},
     {"NulBytesInTheSettingsQueryBelowTheBound", "bSet", std::string(7, '\0'), -1,
-     &diagnosis::LogSections::settings_log},
+     &LogSections::settings_log},
 };
 
 class SectionFloodTest : public EngineTest, public testing::WithParamInterface<SectionFloodCase> {};
@@ -138,10 +138,9 @@ TEST_P(SectionFloodTest, TheSectionKeepsItsFirstBytesAndCountsTheRest) {
     Advance(Millis{31000});  // the step's time-out writes the log
     ASSERT_TRUE(RunEnded());
     ASSERT_EQ(home.LogFiles().size(), 1u);
-    diagnosis::LogSections sections;
+    LogSections sections;
     std::string error;
-    ASSERT_TRUE(
-        diagnosis::ReadLogSections(home.Read("LogTst/" + home.LogFiles()[0]), &sections, &error))
+    ASSERT_TRUE(ReadLogSections(home.Read("LogTst/" + home.LogFiles()[0]), &sections, &error))
         << error;
     const std::string& logged = sections.*c.section;
     std::string expected = sent.substr(0, bound);
@@ -152,8 +151,7 @@ TEST_P(SectionFloodTest, TheSectionKeepsItsFirstBytesAndCountsTheRest) {
     EXPECT_EQ(logged.size(), expected.size());
     EXPECT_TRUE(logged == expected) << logged.substr(std::min(logged.size(), bound - 64));
     // The step's diagnosis says that what it rests on was cut.
-    const std::vector<diagnosis::Diagnosis> diagnoses =
-        diagnosis::Diagnose(diagnosis::RecordOf(*engine));
+    const std::vector<diagnosis::Diagnosis> diagnoses = engine->diagnoses();
     ASSERT_EQ(diagnoses.size(), 1u);
     EXPECT_EQ(diagnoses[0].cause.find("cut short by a flood (" + std::to_string(c.past_bound) +
                                       " bytes left out)") != std::string::npos,

@@ -76,7 +76,7 @@ TEST_P(PortLossTest, TheOperatorIsToldOnceAndTheTimeOutsEndTheRun) {
     }
     EXPECT_EQ(told, 1);
     // The codes raised after the loss are explained by it, not by what the modem said before.
-    const auto why = diagnosis::Diagnose(diagnosis::RecordOf(*engine));
+    const auto why = engine->diagnoses();
     if (!why.empty()) {
         EXPECT_NE(
             why[0].cause.find(std::string("port COM") + (c.cd_lost ? "2" : "1") + " went away"),

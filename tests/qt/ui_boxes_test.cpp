@@ -75,7 +75,9 @@ TEST_F(BoxWindowTest, EveryWindowAndBoxShowsTheProgramsIcon) {
     const QImage icon = Picture(QIcon(":/icons/modem.svg"));
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(Picture(window_.windowIcon()), icon);
-    window_.ShowResult("/tmp/Log_1.txt", "report");
+    RunRecord record;
+    record.log = {.written = true, .saved = true, .path = "/tmp/Log_1.txt"};
+    window_.ShowResult(record, {});
     EXPECT_EQ(Picture(window_.result_window()->windowIcon()), icon);
     window_.result_window()->hide();
     LogBrowser browser(*engine, &window_);

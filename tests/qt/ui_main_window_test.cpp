@@ -270,7 +270,7 @@ TEST_F(MainWindowTest, ASimulatedRunPaintsLabelsBarsAndTheGauge) {
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(result->isVisible());
     EXPECT_FALSE(result->isModal());
-    ASSERT_EQ(results.size(), 0u);  // the window took the hook over from the fixture
+    ASSERT_EQ(results.size(), 1u);  // told of the run's end beside the fixture
     EXPECT_EQ(result->path_text().toStdString(), home.path() + "/LogTst/" + home.LogFiles()[0]);
     EXPECT_TRUE(result->report_text().contains("Check Modem: Pass"));
 }
@@ -411,7 +411,9 @@ TEST_F(MainWindowTest, TheOtherWindowsOpenOverTheMainWindow) {
         << FrameOnScreen(window_).x() << "," << FrameOnScreen(window_).y();
     const QRect main = FrameOnScreen(window_);
 
-    window_.ShowResult("/tmp/Log_1.txt", "report");
+    RunRecord record;
+    record.log = {.written = true, .saved = true, .path = "/tmp/Log_1.txt"};
+    window_.ShowResult(record, {});
     // Centred to the pixel: odd sizes round half a pixel either way.
     const auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 2; };
     EXPECT_TRUE(near(FrameOnScreen(*window_.result_window()).center(), main.center()));

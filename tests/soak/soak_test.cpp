@@ -90,15 +90,13 @@ RunOutcome SoakRun(std::uint32_t seed, const TempHome& home) {
     sim::Modem dut_modem(loop, links.dut_line, dut, network);
     sim::Modem cd_modem(loop, links.cd_line, cd, network);
     modTest engine(links.EngineEnvironment(home.path()));
-    engine.hooks.show_result = [&](const std::string&, const std::string&) {
-        outcome.logged = true;
-    };
     testing_support::ReadyForRun(engine, data_call);
     engine.btnTest_Click();
     outcome.ended = loop.AdvanceUntil(
         [&] { return engine.form.btnTest.Caption == "Start Test" || RunHalted(engine); },
         kRunLimit);
     outcome.ended = outcome.ended && !RunHalted(engine);
+    outcome.logged = engine.record().log.written;
     outcome.gave_up = GaveUp(engine.form) && !links.dialogs.boxes.empty();
     return outcome;
 }

@@ -1,5 +1,7 @@
 #include "tests/support/engine_fixture.h"
 
+#include "runs/log_format.h"
+
 namespace modemdiag::testing_support {
 
 EngineTest::EngineTest() {
@@ -19,13 +21,16 @@ void EngineTest::MakeEngine(ProcessRunner* processes) {
     Environment environment = EngineEnvironment(home.path());
     environment.processes = processes;
     engine = std::make_unique<modTest>(environment);
-    engine->hooks.show_result = [this](const std::string& path, const std::string& report) {
-        results.emplace_back(path, report);
-    };
+    engine->AddObserver(log_collector_);
     engine->InitMainForm();
     for (ComboBox& list : engine->form.cmbPort) list.List = {"COM1", "COM2"};
     engine->form.cmbPort[0].ListIndex = 0;
     engine->form.cmbPort[1].ListIndex = 1;
+}
+
+void EngineTest::LogCollector::RunEnded(const RunRecord& record,
+                                        const std::vector<diagnosis::Diagnosis>& /*diagnoses*/) {
+    if (record.log.written) test_.results.emplace_back(ShownLogPath(record.log), LogText(record));
 }
 
 EngineTest::~EngineTest() {

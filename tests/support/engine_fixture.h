@@ -46,7 +46,21 @@ protected:
     std::unique_ptr<modTest> engine;
     std::vector<Write> dut_writes;
     std::vector<Write> cd_writes;
-    std::vector<std::pair<std::string, std::string>> results;  // path, report
+    // Each log the engine wrote, as the result window shows it: its path and its text.
+    std::vector<std::pair<std::string, std::string>> results;
+
+private:
+    // Keeps each ended run's log in `results`.
+    class LogCollector : public RunObserver {
+    public:
+        explicit LogCollector(EngineTest& test) : test_(test) {}
+        void RunEnded(const RunRecord& record,
+                      const std::vector<diagnosis::Diagnosis>& diagnoses) override;
+
+    private:
+        EngineTest& test_;
+    };
+    LogCollector log_collector_{*this};
 };
 
 }  // namespace modemdiag::testing_support

@@ -8,7 +8,7 @@
 #include <QListWidget>
 
 #include "diagnosis/diagnosis.h"
-#include "diagnosis/log_sections.h"
+#include "runs/log_format.h"
 #include "ui/qt/result_window.h"
 #include "ui/qt/widget_kit.h"
 #include "ui/qt/xp_button.h"
@@ -49,11 +49,9 @@ LogBrowser::LogBrowser(modTest& engine, QWidget* owner)
         ResultWindow result(this);
         result.Fill(ToQ(path), ToQ(content));
         // A log mailed back or kept from an earlier run still says why its codes were raised.
-        diagnosis::LogSections sections;
+        RunRecord record;
         std::string not_a_log;
-        if (diagnosis::ReadLogSections(content, &sections, &not_a_log)) {
-            result.ShowWhy(diagnosis::Diagnose(diagnosis::RecordOfLog(sections)));
-        }
+        if (ReadLog(content, &record, &not_a_log)) result.ShowWhy(diagnosis::Diagnose(record));
         if (parentWidget() != nullptr) result.CentreOver(*parentWidget());
         result.exec();
     };

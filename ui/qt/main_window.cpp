@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "diagnosis/diagnosis.h"
+#include "runs/log_format.h"
 #include "ui/qt/about_box.h"
 #include "ui/qt/log_browser.h"
 #include "ui/qt/ntf_window.h"
@@ -87,9 +88,7 @@ MainWindow::MainWindow(modTest& engine, DeviceOfEntry device_of, QString guide_p
     BuildMenus();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    engine_.hooks.show_result = [this](const std::string& path, const std::string& report) {
-        ShowResult(path, report);
-    };
+    engine_.AddObserver(*this);
     ntf_window_ = std::make_unique<NtfWindow>(engine_.ntf, this);
     // After each batch of events, before the loop waits: whatever the engine changed is shown.
     if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
@@ -98,7 +97,7 @@ MainWindow::MainWindow(modTest& engine, DeviceOfEntry device_of, QString guide_p
     Render();
 }
 
-MainWindow::~MainWindow() { engine_.hooks.show_result = nullptr; }
+MainWindow::~MainWindow() { engine_.RemoveObserver(*this); }
 
 void MainWindow::Render() {
     for (const LabelView& view : labels_) RenderLabel(view);
@@ -214,10 +213,17 @@ void MainWindow::OpenUserGuide() {
     user_guide_->activateWindow();
 }
 
-void MainWindow::ShowResult(const std::string& path, const std::string& report) {
+// A run that reached no modem has no log to show: its box said why.
+void MainWindow::RunEnded(const RunRecord& record,
+                          const std::vector<diagnosis::Diagnosis>& diagnoses) {
+    if (record.log.written) ShowResult(record, diagnoses);
+}
+
+void MainWindow::ShowResult(const RunRecord& record,
+                            const std::vector<diagnosis::Diagnosis>& diagnoses) {
     if (result_window_ == nullptr) result_window_ = std::make_unique<ResultWindow>(nullptr);
-    result_window_->Fill(ToQ(path), ToQ(report));
-    result_window_->ShowWhy(diagnosis::Diagnose(diagnosis::RecordOf(engine_)));
+    result_window_->Fill(ToQ(ShownLogPath(record.log)), ToQ(LogText(record)));
+    result_window_->ShowWhy(diagnoses);
     result_window_->CentreOver(*this);
     result_window_->show();
     result_window_->raise();

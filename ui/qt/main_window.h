@@ -29,7 +29,7 @@ class XPButton;
 // The device a port list entry ("COM3") leads to, shown as the entry's tooltip.
 using DeviceOfEntry = std::function<std::string(const std::string& entry)>;
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, private RunObserver {
     Q_OBJECT
 
 public:
@@ -49,8 +49,9 @@ public:
     void OpenAbout();
     void OpenUserGuide();
     void OpenUserSettings();
-    // The result of a run: modeless, without owner; the main window stays usable.
-    void ShowResult(const std::string& path, const std::string& report);
+    // The result of a run: its log and why its codes were raised. Modeless, without owner; the
+    // main window stays usable.
+    void ShowResult(const RunRecord& record, const std::vector<diagnosis::Diagnosis>& diagnoses);
 
     ResultWindow* result_window() const { return result_window_.get(); }
     UserGuideWindow* user_guide_window() const { return user_guide_; }
@@ -67,6 +68,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void RunEnded(const RunRecord& record,
+                  const std::vector<diagnosis::Diagnosis>& diagnoses) override;
+
     struct LabelView {
         const Label* model;
         QLabel* widget;

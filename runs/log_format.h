@@ -1,14 +1,20 @@
-// A test log of this program read back into its sections, byte for byte as the run held them.
+// The test log's format, both ways: a run's record written as the log's text, and a log read back
+// into its sections and into a record, byte for byte as the run held them.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "diagnosis/diagnosis.h"
+#include "runs/run_record.h"
 
-namespace modemdiag::diagnosis {
+namespace modemdiag {
+
+// The log of a run: its date and time, the device information, the results, the modem's texts
+// and the codes, in the sections a reader of the log knows.
+std::string LogText(const RunRecord& record);
 
 struct LogSections {
+    LocalTime time;            // the date and time of the first line
     std::string device;        // Device Information, without its header
     std::string results;       // Test Result
     std::string at_log;        // AT Commands Log: what the DUT sent outside the settings query
@@ -25,7 +31,10 @@ bool ReadLogSections(std::string_view file_text, LogSections* sections, std::str
 // The value after "LABEL " on the first line of `section` that holds it ("SIM No.:").
 std::string LogField(std::string_view section, std::string_view label);
 
-// What the run behind a log gathered, as far as the log holds it (not the ping addresses).
+// What the run behind a log gathered, as far as the log holds it: not the steps' times, which
+// code which row raised, the pings' ends, the ping addresses, the options or the ports.
 RunRecord RecordOfLog(const LogSections& sections);
+// ReadLogSections and RecordOfLog in one.
+bool ReadLog(std::string_view file_text, RunRecord* record, std::string* error);
 
-}  // namespace modemdiag::diagnosis
+}  // namespace modemdiag
