@@ -5,7 +5,6 @@
 
 #include "engine/mod_test.h"
 #include "engine/operator_text.h"
-#include "gprs/command_stop.h"
 
 namespace modemdiag {
 
@@ -86,7 +85,6 @@ void modTest::InitMainForm() {
 }
 
 void modTest::PrepareTestRun() {
-    ClearCommandStop();  // a stop of an earlier run must not end this run's commands
     ClearRunState(TrimSpaces(form.txtPing.Text));
     for (FormTimer* timer : form.Timers()) timer->SetEnabled(false);
     form.btnTest.Caption = "Stop Test";
@@ -145,6 +143,7 @@ void modTest::StopTestConfirmed() {
 }
 
 void modTest::CancelTestRun() {
+    EndDialup();
     form.lblStatus.Caption = "Canceled by user ...";
     ResetTestState();
     WriteTestLog();
