@@ -244,20 +244,26 @@ inline constexpr std::array<StepRow, 18> kSteps = {{
      .awaited = "OK"},
 }};
 
+// Where a key's row stands in the table; the table's size for any other text. Found by index,
+// not by pointer: a sanitised build cannot compare a pointer with null at compile time.
+constexpr std::size_t RowIndexOf(std::string_view key) {
+    std::size_t index = 0;
+    while (index < kSteps.size() && kSteps[index].key != key) ++index;
+    return index;
+}
+
 // The row of a key; null for any other text, which RunStep only records.
 constexpr const StepRow* FindStep(std::string_view key) {
-    for (const StepRow& step : kSteps) {
-        if (step.key == key) return &step;
-    }
-    return nullptr;
+    const std::size_t index = RowIndexOf(key);
+    return index < kSteps.size() ? &kSteps[index] : nullptr;
 }
 
 // The row of a key known when the program is built: a key that is not in the table does not
 // compile.
 consteval const StepRow& Step(std::string_view key) {
-    const StepRow* step = FindStep(key);
-    if (step == nullptr) throw "not a step key";
-    return *step;
+    const std::size_t index = RowIndexOf(key);
+    if (index == kSteps.size()) throw "not a step key";
+    return kSteps[index];
 }
 
 // Calls body(row) for every row in order, unrolled when the program is built, so that each
@@ -272,7 +278,11 @@ constexpr void ForEachStep(Body&& body) {
 constexpr std::size_t IndexOf(const StepRow& step) {
     return static_cast<std::size_t>(&step - kSteps.data());
 }
-consteval std::size_t IndexOf(std::string_view key) { return IndexOf(Step(key)); }
+consteval std::size_t IndexOf(std::string_view key) {
+    const std::size_t index = RowIndexOf(key);
+    if (index == kSteps.size()) throw "not a step key";
+    return index;
+}
 
 // The row of the step whose failure raises `code`; null for a code that no step raises.
 constexpr const StepRow* StepRaising(std::string_view code) {
