@@ -1,6 +1,9 @@
 #include "engine/mod_test.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "gprs/dial_up.h"
 
 namespace modemdiag {
 
@@ -23,19 +26,65 @@ modTest::modTest(const Environment& environment) : form(environment.loop), env_(
     form.tmrSet.OnTick = Guarded<&modTest::SetTick>("tmrSet");
     form.tmrUDSet.OnTick = Guarded<&modTest::UDSetTick>("tmrUDSet");
     form.tmrOpenPort.OnTick = Guarded<&modTest::OpenPortTick>("tmrOpenPort");
-    env_.MSComm0.OnComm = Guarded<&modTest::OnDutComm>("the DUT's receive event");
-    env_.MSComm1.OnComm = Guarded<&modTest::OnCdComm>("the CD's receive event");
-    env_.MSComm0.OnLost = [this] { HandleEvent("the DUT's port", [this] { PortLost(0); }); };
-    env_.MSComm1.OnLost = [this] { HandleEvent("the CD's port", [this] { PortLost(1); }); };
+    env_.MSComm0.OnComm = [this] {
+        if (!HeldBack(PortEvent::kDutReceive)) {
+            HandleEvent("the DUT's receive event", [this] { OnDutComm(); });
+        }
+    };
+    env_.MSComm1.OnComm = [this] {
+        if (!HeldBack(PortEvent::kCdReceive)) {
+            HandleEvent("the CD's receive event", [this] { OnCdComm(); });
+        }
+    };
+    env_.MSComm0.OnLost = [this] {
+        if (!HeldBack(PortEvent::kDutLost)) {
+            HandleEvent("the DUT's port", [this] { PortLost(0); });
+        }
+    };
+    env_.MSComm1.OnLost = [this] {
+        if (!HeldBack(PortEvent::kCdLost)) {
+            HandleEvent("the CD's port", [this] { PortLost(1); });
+        }
+    };
     form.lblStatus.Caption.OnChange = [this](const std::string& text) { StatusChanged(text); };
 }
 
 modTest::~modTest() {
+    if (alive_) *alive_ = false;
     env_.MSComm0.OnComm = nullptr;
     env_.MSComm1.OnComm = nullptr;
     env_.MSComm0.OnLost = nullptr;
     env_.MSComm1.OnLost = nullptr;
     form.lblStatus.Caption.OnChange = nullptr;
+}
+
+// A port whose own notifier raises its events (a real device) does not wait for the loop's hold:
+// while the loop holds the run, the event goes into the loop's queue instead, once, and is raised
+// again when the hold is over, as if the port had waited.
+bool modTest::HeldBack(PortEvent event) {
+    if (!env_.loop.Holding()) return false;
+    const auto index = static_cast<std::size_t>(event);
+    if (std::exchange(port_events_held_[index], true)) return true;
+    if (!alive_) alive_ = std::make_shared<bool>(true);
+    env_.loop.Post([this, alive = alive_, event, index] {
+        if (!*alive) return;
+        port_events_held_[index] = false;
+        switch (event) {
+            case PortEvent::kDutReceive:
+                if (env_.MSComm0.OnComm) env_.MSComm0.OnComm();
+                break;
+            case PortEvent::kCdReceive:
+                if (env_.MSComm1.OnComm) env_.MSComm1.OnComm();
+                break;
+            case PortEvent::kDutLost:
+                if (env_.MSComm0.OnLost) env_.MSComm0.OnLost();
+                break;
+            case PortEvent::kCdLost:
+                if (env_.MSComm1.OnLost) env_.MSComm1.OnLost();
+                break;
+        }
+    });
+    return true;
 }
 
 // Each statement stands on its own; none of them can fail here but the buffers' and the
@@ -72,6 +121,7 @@ void modTest::ReportFault(std::string_view handler, std::string_view what) noexc
         if (!run.sCurStep.empty()) text += " during step " + run.sCurStep;
         text += ": " + std::string(what);
         // Stopped first, so that nothing of the run goes on while the box is open.
+        EndDialup();
         ResetTestState();
         form.lblStatus.Caption = text;
         if (running) WriteTestLog();

@@ -2,6 +2,7 @@
 // a run. Each procedure lives in the folder of its subsystem; all work on this one state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@ namespace modemdiag {
 
 class PortDirectory;
 class ProcessRunner;
+struct DialUp;
 
 // Why "Start Test" cannot start: the box's text, or empty text when the inputs will do.
 std::string InputProblem(const frmMain& form);
@@ -101,13 +103,18 @@ public:
     void GprsDialupTick();
     void GprsPingTick();
     void GprsHangupTick();
+    // Whether the dial-up's command is running: the run waits for it, held by the loop.
+    bool DialupRunning() const;
+    // Ends the dial-up's command at once, if it runs, with no verdict (what it said goes to the
+    // log), and hangs up the link it may have brought up. For whatever ends the run or the
+    // program meanwhile.
+    void EndDialup();
     // Start-up, run control, the log.
     void InitMainForm();
     void PrepareTestRun();
     void btnTest_Click();
-    // "Stop Test" answered Yes where the question was asked outside btnTest_Click (while a
-    // console command blocked the loop): the run is cancelled as by the click; nothing happens
-    // when no run is going any more.
+    // "Stop Test" answered Yes where nobody was asked (a stop signal): the run is cancelled as by
+    // the click; nothing happens when no run is going any more.
     void StopTestConfirmed();
     void WriteTestLog();
     // Settings query and user-defined settings.
@@ -187,6 +194,8 @@ private:
     void ClearResultPanel();
     void DeleteStaleResultFiles();
     std::string SimNumber() const;
+    void JudgeDialup();
+    std::string KeepDialOutput(std::string output);
     void JudgePing();
     void EndGprsTest(std::string_view code);
     void EndDataCall();
@@ -209,6 +218,8 @@ private:
 
     void ReportFault(std::string_view handler, std::string_view what) noexcept;
     void PortLost(std::int16_t index);
+    enum class PortEvent { kDutReceive, kCdReceive, kDutLost, kCdLost };
+    bool HeldBack(PortEvent event);
 
     // The run's record, kept as the run goes (engine/record_keeping.cpp).
     void ClearRecord();
@@ -229,7 +240,10 @@ private:
     std::array<std::string, 2> received_room_;
     const std::string* unfiled_dut_text_ = nullptr;
     GprsLink gprs_link_;
-    std::unique_ptr<Timer> call_end_timer_;  // made on first use
+    std::unique_ptr<DialUp> dial_up_;         // while the dial-up's command runs
+    std::array<bool, 4> port_events_held_{};  // by PortEvent: one of each waits in the queue
+    std::shared_ptr<bool> alive_;             // made for the first event held back
+    std::unique_ptr<Timer> call_end_timer_;   // made on first use
     int call_end_phase_ = 0;
     // The row of the current step's key, as last looked up; the key itself is run.sCurStep.
     const StepRow* current_step_ = nullptr;

@@ -14,7 +14,14 @@ void VirtualLoop::AdvanceBy(Millis span) {
     const Millis end = now_ + span;
     Millis due{};
     std::function<void()> event;
-    while (queue_.PopDue(end, &due, &event)) {
+    for (;;) {
+        if (hold_.Active()) {
+            if (stop_at_hold_) return;
+            if (!hold_.Work().Over()) hold_.Work().AwaitOver();
+            hold_.Finish();
+            continue;
+        }
+        if (!queue_.PopDue(end, &due, &event)) break;
         now_ = std::max(now_, due);  // a tick held up by a blocking wait runs late
         event();
     }
@@ -39,6 +46,18 @@ bool VirtualLoop::NextDue(Millis* due) const {
     if (!queue_.NextDue(due)) return false;
     *due = std::max(now_, *due);
     return true;
+}
+
+bool VirtualLoop::AdvanceToHold(Millis limit) {
+    stop_at_hold_ = true;
+    AdvanceBy(limit);
+    stop_at_hold_ = false;
+    return hold_.Active();
+}
+
+void VirtualLoop::AdvanceHeldBy(Millis span) {
+    assert(hold_.Active() && span.count() >= 0);
+    now_ += span;
 }
 
 }  // namespace modemdiag

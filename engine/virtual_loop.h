@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/event_loop.h"
+#include "engine/loop_hold.h"
 #include "engine/timer_queue.h"
 
 namespace modemdiag {
@@ -19,6 +20,12 @@ public:
     }
     void Post(std::function<void()> event) override { queue_.Post(std::move(event)); }
     void BlockFor(Millis wait) override;
+    // Held work takes no time here: before anything else runs or the clock moves, the loop waits
+    // (in real time) until the work is over, as a blocking wait on it would.
+    std::unique_ptr<Hold> HoldUntil(OutsideWork& work, std::function<void()> then) override {
+        return hold_.Begin(work, std::move(then));
+    }
+    bool Holding() const override { return hold_.Active(); }
 
     // Runs everything that falls due up to Now() + span, in due order, then sets the clock there.
     void AdvanceBy(Millis span);
@@ -29,9 +36,18 @@ public:
     // The due time of the next queued event, if any.
     bool NextDue(Millis* due) const;
 
+    // For tests of what a hold keeps back. Advances until a handler has begun a hold and returns
+    // with the hold on, the clock where it began; false when none began within `limit`.
+    bool AdvanceToHold(Millis limit);
+    // Moves the clock while the hold is on, running nothing: what falls due meanwhile waits for
+    // the hold's end, as a timer does during a long dial-up.
+    void AdvanceHeldBy(Millis span);
+
 private:
     Millis now_{0};
     TimerQueue queue_{[this] { return now_; }};
+    LoopHold hold_;
+    bool stop_at_hold_ = false;
 };
 
 }  // namespace modemdiag

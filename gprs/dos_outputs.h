@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "gprs/process_runner.h"
@@ -12,8 +13,8 @@ namespace modemdiag {
 
 class DOSOutputs {
 public:
-    // The program waits for a command no longer than this; a dial-up that hangs must not
-    // freeze the window for good.
+    // The program waits for a command no longer than this; a dial-up that hangs must not keep
+    // the run for good.
     static constexpr std::chrono::milliseconds kDefaultTimeBound = std::chrono::seconds{120};
 
     // A null runner starts nothing: every command is one that cannot be started.
@@ -25,8 +26,13 @@ public:
     const std::string& Outputs() const { return outputs_; }
 
     // Runs `args`, or CommandLine when `args` is empty, and returns its output; empty text,
-    // after an error box, when it cannot run.
+    // after an error box, when it cannot run. Waits until the command is over.
     std::string ExecuteCommand(const CommandArgs& args = {});
+    // The same without waiting: starts the command and returns whether it runs; false after the
+    // error box when it cannot. Once Running() is over, TakeEnd takes its output and its end.
+    bool StartCommand(const CommandArgs& args = {});
+    RunningCommand* Running() { return running_.get(); }
+    void TakeEnd();
 
     void SetTimeBound(std::chrono::milliseconds bound) { time_bound_ = bound; }
     // How the last command that was started ended, and its exit code when it exited.
@@ -40,6 +46,7 @@ private:
     Dialogs& dialogs_;
     ProcessRunner* runner_;
     CommandArgs command_line_;
+    std::unique_ptr<RunningCommand> running_;
     std::string outputs_;
     std::chrono::milliseconds time_bound_ = kDefaultTimeBound;
     CommandEnd last_end_ = CommandEnd::kNotStarted;

@@ -1,6 +1,7 @@
 // The GPRS steps: release the DUT's port, dial the pppd peer through it, ping over the link,
-// hang up, and hand over to the settings query. Ping and hang-up run in the background; their
-// result files are judged at the next tick.
+// hang up, and hand over to the settings query. All three commands run in the background: the
+// dial-up is judged when it is over, the run held meanwhile; the ping's and the hang-up's result
+// files at the next tick.
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -8,8 +9,7 @@
 
 #include "engine/mod_test.h"
 #include "engine/operator_text.h"
-#include "gprs/dial_options.h"
-#include "gprs/dos_outputs.h"
+#include "gprs/dial_up.h"
 #include "gprs/gprs_verdicts.h"
 #include "gprs/ping_address.h"
 #include "gprs/process_runner.h"
@@ -20,16 +20,21 @@ namespace {
 
 constexpr std::string_view kDutTitle = "Device under test";
 
-// Starts a command without waiting; one that cannot start is a failure of the statement.
-void Launch(ProcessRunner* runner, const CommandArgs& args, const std::string& output_path) {
-    StartResult result{StartFailure::kNotStarted, ENOENT};
-    if (runner != nullptr) result = runner->Start(args, output_path);
+// A command that could not start is a failure of the statement that started it.
+void ThrowIfNotStarted(const StartResult& result) {
     if (result.failure == StartFailure::kNotStarted) {
         throw ComponentError(kErrFileNotFound, "File or command not found");
     }
     if (result.failure == StartFailure::kOutputFile) {
         throw ComponentError(kErrPathFileAccess, "Path/File access error");
     }
+}
+
+// Starts a command without waiting.
+void Launch(ProcessRunner* runner, const CommandArgs& args, const std::string& output_path) {
+    StartResult result{StartFailure::kNotStarted, ENOENT};
+    if (runner != nullptr) result = runner->Start(args, output_path);
+    ThrowIfNotStarted(result);
 }
 
 // The result file of a ping that was never sent: judged as no reply, and the log says why. The
@@ -89,15 +94,19 @@ void modTest::GprsHangupTick() {
 
 void modTest::GprsDialup() {
     gprs_link_ = {};
+    dial_up_.reset();
+    auto dial = std::make_unique<DialUp>(dialogs(), env_.processes);
     const GprsCommands& commands = hooks.gprs_commands;
-    DOSOutputs dos(dialogs(), env_.processes);
-    dos.SetTimeBound(commands.dial_time_bound);
+    dial->dos.SetTimeBound(commands.dial_time_bound);
     // The credentials reach pppd in a file of this user's alone, removed once pppd has returned.
-    const DialOptionsFile options(form.txtUN.Text, form.txtPW.Text, commands.chat_script);
-    std::string reason;
+    dial->options =
+        std::make_unique<DialOptionsFile>(form.txtUN.Text, form.txtPW.Text, commands.chat_script);
+    const DialOptionsFile& options = *dial->options;
+    dial_up_ = std::move(dial);
     if (options.Path().empty() && commands.dial.find("%OPTIONS%") != std::string::npos) {
-        reason = options.Problem();
+        dial_up_->refusal = options.Problem();
     } else {
+        DOSOutputs& dos = dial_up_->dos;
         const std::string device =
             commands.device_of_port ? commands.device_of_port(run.DutPort.PortNo) : std::string();
         dos.SetCommandLine(
@@ -105,16 +114,25 @@ void modTest::GprsDialup() {
                                                        .baud_rate = run.DutPort.BaudRate,
                                                        .options_file = options.Path(),
                                                        .peer_file = commands.peer_file}));
-        dos.ExecuteCommand();  // blocks until pppd has brought the link up or given up
+        // pppd brings the link up or gives up in the background; the run waits for it as for a
+        // blocking command, and is judged when it is over.
+        if (dos.StartCommand()) {
+            dial_up_->hold = env_.loop.HoldUntil(*dos.Running(), [this] {
+                // The rest of the tick that dialled, as far as the run can tell.
+                HandleEvent("tmrGPRSDialup", [this] { JudgeDialup(); });
+            });
+            return;
+        }
     }
-    std::string output = dos.Outputs();
-    std::erase(output, '\0');
-    run.sGprsLog.clear();
-    run.iGprsLogNotKept = 0;
-    AppendBounded(run.sGprsLog, run.iGprsLogNotKept, WithCrLf(output), hooks.log_section_bound);
-    // Ended by a stop request: the run is being cancelled, and a dial-up cut short says nothing
-    // of the modem. No verdict; the cancel that follows writes the log.
-    if (dos.LastEnd() == CommandEnd::kStopped) return;
+    JudgeDialup();
+}
+
+void modTest::JudgeDialup() {
+    const std::unique_ptr<DialUp> dial = std::move(dial_up_);
+    DOSOutputs& dos = dial->dos;
+    if (dos.Running() != nullptr) dos.TakeEnd();
+    const std::string output = KeepDialOutput(dos.Outputs());
+    std::string reason = dial->refusal;
     if (reason.empty() && DialSucceeded(dos.LastEnd(), dos.LastExitCode(), output)) {
         gprs_link_.interface_name = DialInterface(output);
         form.lblStatus.Caption = "Ping user defined address ...";
@@ -130,6 +148,40 @@ void modTest::GprsDialup() {
         run.sGprsLog += reason + "\r\n";
     }
     EndGprsTest("0061");
+}
+
+// The dial-up's output, as the log's GPRS section starts with it.
+std::string modTest::KeepDialOutput(std::string output) {
+    std::erase(output, '\0');
+    run.sGprsLog.clear();
+    run.iGprsLogNotKept = 0;
+    AppendBounded(run.sGprsLog, run.iGprsLogNotKept, WithCrLf(output), hooks.log_section_bound);
+    return output;
+}
+
+void modTest::EndDialup() {
+    if (!DialupRunning()) return;
+    // Cut short, it says nothing of the modem: no verdict; what it said so far goes to the log.
+    const std::unique_ptr<DialUp> dial = std::move(dial_up_);
+    dial->hold.reset();
+    DOSOutputs& dos = dial->dos;
+    dos.Running()->Stop();
+    dos.TakeEnd();
+    KeepDialOutput(dos.Outputs());
+    // pppd may have brought the link up and left it to a daemon of its own: it is taken down
+    // whatever comes next, the program's end included.
+    Attempt([&] {
+        const CommandArgs hangup = ExpandCommand(hooks.gprs_commands.hangup, kDialupEntry);
+        const StartResult result =
+            env_.processes != nullptr
+                ? env_.processes->StartDetached(hangup, run.sGprsResultFile[2])
+                : StartResult{StartFailure::kNotStarted, ENOENT};
+        ThrowIfNotStarted(result);
+    });
+}
+
+bool modTest::DialupRunning() const {
+    return dial_up_ != nullptr && dial_up_->dos.Running() != nullptr;
 }
 
 void modTest::GprsPing(std::int16_t phase) {

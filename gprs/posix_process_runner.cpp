@@ -1,4 +1,5 @@
-// Running a command to its end with its output captured through one pipe, within a time bound.
+// Running a command to its end in the background, its output captured through one pipe, within a
+// time bound.
 #include "gprs/posix_process_runner.h"
 
 #include <fcntl.h>
@@ -10,8 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
-#include "gprs/command_stop.h"
 #include "gprs/posix_process_support.h"
 
 extern char** environ;
@@ -41,26 +42,39 @@ bool HasEnded(pid_t pid) {
     return info.si_pid == pid;
 }
 
-enum class Wait { kBoth, kDeadline, kStopped };
-
-// Output and exit, each watched until it has come, `deadline` has passed or a stop has been
-// requested (when `stoppable`); `observer`, when given, is told now and then meanwhile.
-Wait Collect(pid_t pid, int read_end, Clock::time_point deadline, bool stoppable,
-             CommandWaitObserver* observer, bool& output_ended, std::string& output) {
+// Whatever is in the pipe now, without waiting for more; true once the output has ended.
+bool ReadAvailable(int read_end, std::string& output) {
     char buffer[256];
-    const int stop_fd = stoppable ? CommandStopDescriptor() : -1;
-    bool ended = HasEnded(pid);
+    for (;;) {
+        pollfd watch{read_end, POLLIN, 0};
+        const int ready = ::poll(&watch, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return true;
+        if (ready == 0) return false;
+        const ssize_t got = ::read(read_end, buffer, sizeof buffer);
+        if (got > 0) {
+            output.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            return true;
+        } else if (errno != EINTR) {
+            return errno != EAGAIN;
+        }
+    }
+}
+
+// Output and exit, each watched until it has come or `deadline` has passed; true when both came.
+bool Collect(pid_t pid, int read_end, Clock::time_point deadline, bool& output_ended, bool& ended,
+             std::string& output) {
+    char buffer[256];
+    if (!ended) ended = HasEnded(pid);
     while (!(output_ended && ended)) {
-        if (observer != nullptr) observer->CommandWaiting();
-        if (stoppable && CommandStopRequested()) return Wait::kStopped;
-        const bool look_again = !ended || observer != nullptr;
-        const auto wait_limit = look_again ? kExitCheck : std::chrono::milliseconds::max();
+        const auto wait_limit = ended ? std::chrono::milliseconds::max() : kExitCheck;
         const int wait_ms = MillisUntil(deadline, wait_limit);
         // A closed output is watched no more: poll skips a negative descriptor.
-        pollfd watch[2] = {{output_ended ? -1 : read_end, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-        const int ready = ::poll(watch, 2, wait_ms);
+        pollfd watch{output_ended ? -1 : read_end, POLLIN, 0};
+        const int ready = ::poll(&watch, 1, wait_ms);
         if (ready < 0 && errno != EINTR) output_ended = true;
-        if (ready > 0 && !output_ended && watch[0].revents != 0) {
+        if (ready > 0 && !output_ended && watch.revents != 0) {
             const ssize_t got = ::read(read_end, buffer, sizeof buffer);
             if (got > 0) {
                 output.append(buffer, static_cast<std::size_t>(got));
@@ -69,20 +83,9 @@ Wait Collect(pid_t pid, int read_end, Clock::time_point deadline, bool stoppable
             }
         }
         if (!ended) ended = HasEnded(pid);
-        if (!(output_ended && ended) && Clock::now() >= deadline) return Wait::kDeadline;
+        if (!(output_ended && ended) && Clock::now() >= deadline) return false;
     }
-    return Wait::kBoth;
-}
-
-// Whatever is already in the pipe, without waiting for more.
-void Drain(int read_end, std::string& output) {
-    char buffer[256];
-    pollfd watch{read_end, POLLIN, 0};
-    while (::poll(&watch, 1, 0) > 0) {
-        const ssize_t got = ::read(read_end, buffer, sizeof buffer);
-        if (got <= 0) return;
-        output.append(buffer, static_cast<std::size_t>(got));
-    }
+    return true;
 }
 
 // The command's group, and the command itself in case it has left the group.
@@ -100,8 +103,10 @@ std::optional<int> Reap(pid_t pid) {
     return status;
 }
 
-// The child gets its own process group, so a command past its bound is ended together with
-// what it started; it gets default signal handling and no blocked signals whatever ours are.
+bool GroupGone(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }
+
+// The child gets its own process group, so a command that is ended is ended together with what
+// it started; it gets default signal handling and no blocked signals whatever ours are.
 int Spawn(const std::string& program, const CommandArgs& args, int write_end, pid_t& pid) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -128,53 +133,115 @@ int Spawn(const std::string& program, const CommandArgs& args, int write_end, pi
     return error;
 }
 
+class PosixRunningCommand : public RunningCommand {
+public:
+    PosixRunningCommand(pid_t pid, UniqueFd read_end, Clock::time_point deadline,
+                        std::chrono::milliseconds term_grace)
+        : pid_(pid), read_end_(std::move(read_end)), deadline_(deadline), term_grace_(term_grace) {}
+    ~PosixRunningCommand() override { Stop(); }
+    PosixRunningCommand(const PosixRunningCommand&) = delete;
+    PosixRunningCommand& operator=(const PosixRunningCommand&) = delete;
+
+    bool Over() override {
+        if (over_) return true;
+        if (!output_ended_) output_ended_ = ReadAvailable(read_end_.Get(), result_.output);
+        if (!exited_) exited_ = HasEnded(pid_);
+        if (output_ended_ && exited_) {
+            Finish();
+        } else if (Clock::now() >= deadline_) {
+            End(CommandEnd::kTimedOut);
+        }
+        return over_;
+    }
+    void AwaitOver() override {
+        if (over_) return;
+        if (Collect(pid_, read_end_.Get(), deadline_, output_ended_, exited_, result_.output)) {
+            Finish();
+        } else {
+            End(CommandEnd::kTimedOut);
+        }
+    }
+    void Stop() override {
+        if (!over_) End(CommandEnd::kStopped);
+    }
+    const CommandResult& Result() const override { return result_; }
+
+private:
+    // Ended by itself: how, from its status.
+    void Finish() {
+        const std::optional<int> status = Reap(pid_);
+        if (status && WIFEXITED(*status)) {
+            result_.end = CommandEnd::kExited;
+            result_.exit_code = WEXITSTATUS(*status);
+        } else {
+            result_.end = CommandEnd::kSignalled;
+        }
+        Close();
+    }
+    // Ended by the runner: SIGTERM, a grace to end and say its last words, then SIGKILL for
+    // whatever it started that outlived it in its group.
+    void End(CommandEnd why) {
+        Signal(pid_, SIGTERM);
+        Collect(pid_, read_end_.Get(), Clock::now() + term_grace_, output_ended_, exited_,
+                result_.output);
+        Signal(pid_, SIGKILL);
+        if (!output_ended_) ReadAvailable(read_end_.Get(), result_.output);
+        Reap(pid_);
+        result_.end = why;
+        Close();
+    }
+    void Close() {
+        read_end_.Reset();
+        over_ = true;
+    }
+
+    pid_t pid_;
+    UniqueFd read_end_;
+    Clock::time_point deadline_;
+    std::chrono::milliseconds term_grace_;
+    CommandResult result_;
+    bool output_ended_ = false;
+    bool exited_ = false;
+    bool over_ = false;
+};
+
 }  // namespace
 
-CommandResult PosixProcessRunner::Run(const CommandArgs& args, std::chrono::milliseconds bound) {
+std::unique_ptr<RunningCommand> PosixProcessRunner::Begin(const CommandArgs& args,
+                                                          std::chrono::milliseconds bound) {
     CommandResult result;
     UniqueFd read_end, write_end;
     if (!posix::MakePipe(read_end, write_end)) {
         result.end = CommandEnd::kPipeFailed;
         result.error_number = errno;
-        return result;
+        return EndedCommand(std::move(result));
     }
     int not_found = ENOENT;
     const std::optional<std::string> program =
         args.empty() ? std::nullopt : posix::FindProgram(args.front(), &not_found);
     if (!program) {
         result.error_number = not_found;
-        return result;
+        return EndedCommand(std::move(result));
     }
     pid_t pid = -1;
     if (const int error = Spawn(*program, args, write_end.Get(), pid); error != 0) {
         result.error_number = error;
-        return result;
+        return EndedCommand(std::move(result));
     }
     write_end.Reset();  // the pipe ends when the last of the command's copies is closed
+    return std::make_unique<PosixRunningCommand>(pid, std::move(read_end), Clock::now() + bound,
+                                                 term_grace_);
+}
 
-    bool output_ended = false;
-    const Wait wait = Collect(pid, read_end.Get(), Clock::now() + bound, true, observer_,
-                              output_ended, result.output);
-    if (observer_ != nullptr) observer_->CommandWaitEnded();
-    if (wait != Wait::kBoth) {
-        Signal(pid, SIGTERM);
-        Collect(pid, read_end.Get(), Clock::now() + term_grace_, false, nullptr, output_ended,
-                result.output);
-        Signal(pid, SIGKILL);  // also whatever it started that outlived it in its group
-        if (!output_ended) Drain(read_end.Get(), result.output);
-    }
-    const std::optional<int> status = Reap(pid);
-    if (wait == Wait::kDeadline) {
-        result.end = CommandEnd::kTimedOut;
-    } else if (wait == Wait::kStopped) {
-        result.end = CommandEnd::kStopped;
-    } else if (status && WIFEXITED(*status)) {
-        result.end = CommandEnd::kExited;
-        result.exit_code = WEXITSTATUS(*status);
-    } else {
-        result.end = CommandEnd::kSignalled;
-    }
-    return result;
+void PosixProcessRunner::EndStartedCommands() noexcept {
+    for (const pid_t group : started_groups_) ::kill(-group, SIGTERM);
+    started_groups_.clear();
+}
+
+// A group that has ended is forgotten: its id may soon name someone else's group.
+void PosixProcessRunner::RememberStartedGroup(pid_t group) {
+    std::erase_if(started_groups_, GroupGone);
+    started_groups_.push_back(group);
 }
 
 }  // namespace modemdiag

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 
-#include "gprs/command_stop.h"
 #include "gprs/posix_process_runner.h"
 #include "gprs/posix_process_support.h"
 
@@ -116,6 +115,17 @@ void WriteExitLine(int output, int status) {
 }  // namespace
 
 StartResult PosixProcessRunner::Start(const CommandArgs& args, const std::string& output_path) {
+    return StartInBackground(args, output_path, true);
+}
+
+StartResult PosixProcessRunner::StartDetached(const CommandArgs& args,
+                                              const std::string& output_path) {
+    return StartInBackground(args, output_path, false);
+}
+
+StartResult PosixProcessRunner::StartInBackground(const CommandArgs& args,
+                                                  const std::string& output_path,
+                                                  bool ends_with_program) {
     // A fresh file, never the old one: a command still running from an earlier start keeps
     // writing into its own file, which is no longer at this path.
     if (::unlink(output_path.c_str()) != 0 && errno != ENOENT) {
@@ -148,8 +158,8 @@ StartResult PosixProcessRunner::Start(const CommandArgs& args, const std::string
     }
     if (launcher == 0) {
         // A group of its own for the watcher and the command, named by this launcher's id, so
-        // that both can be ended together when the run stops; the id stays the group's while a
-        // member lives.
+        // that both can be ended together when the program ends; the id stays the group's while
+        // a member lives.
         ::setpgid(0, 0);
         DefaultSignals();
         const pid_t watcher = ::fork();
@@ -159,7 +169,7 @@ StartResult PosixProcessRunner::Start(const CommandArgs& args, const std::string
         ::_exit(0);
     }
     ::setpgid(launcher, launcher);  // whichever of the two comes first makes the group
-    RememberStartedGroup(launcher);
+    if (ends_with_program) RememberStartedGroup(launcher);
     report_write.Reset();
     output.Reset();
     while (::waitpid(launcher, nullptr, 0) < 0 && errno == EINTR) {

@@ -1,7 +1,9 @@
-// The exit line that ends the file of a command started in the background.
+// Running a command to its end, and the exit line that ends the file of a command started in
+// the background.
 #include "gprs/process_runner.h"
 
 #include <charconv>
+#include <memory>
 #include <utility>
 
 namespace modemdiag {
@@ -29,7 +31,30 @@ std::optional<int> NumberBetween(std::string_view line, std::string_view prefix)
     return number;
 }
 
+// Over from the start, with the reason it never ran.
+class CommandNeverRun : public RunningCommand {
+public:
+    explicit CommandNeverRun(CommandResult result) : result_(std::move(result)) {}
+    bool Over() override { return true; }
+    void AwaitOver() override {}
+    void Stop() override {}
+    const CommandResult& Result() const override { return result_; }
+
+private:
+    CommandResult result_;
+};
+
 }  // namespace
+
+std::unique_ptr<RunningCommand> EndedCommand(CommandResult result) {
+    return std::make_unique<CommandNeverRun>(std::move(result));
+}
+
+CommandResult ProcessRunner::Run(const CommandArgs& args, std::chrono::milliseconds bound) {
+    const std::unique_ptr<RunningCommand> command = Begin(args, bound);
+    command->AwaitOver();
+    return command->Result();
+}
 
 std::string ExitLine(bool exited, int number) {
     return std::string(exited ? kExitPrefix : kSignalPrefix) + std::to_string(number) + "]";

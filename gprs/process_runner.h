@@ -1,12 +1,15 @@
 // Console commands as the GPRS test runs them: to their end with the output captured, or started
-// in the background with the output going to a file.
+// with the output going to a file; either way in the background.
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/event_loop.h"
 
 namespace modemdiag {
 
@@ -40,16 +43,40 @@ struct StartResult {
     bool Started() const { return failure == StartFailure::kNone; }
 };
 
+// A command run to its end in the background with its output captured, as the dial-up runs.
+// Destroyed while it runs, it is stopped.
+class RunningCommand : public OutsideWork {
+public:
+    // How it ended and everything it wrote; complete once it is over.
+    virtual const CommandResult& Result() const = 0;
+    // Ends it at once with everything it runs, politely first, keeping what it wrote so far; it
+    // is then over as kStopped. Nothing once it is over.
+    virtual void Stop() = 0;
+};
+
+// A command that is over before it began: one that could not be started (kPipeFailed,
+// kNotStarted).
+std::unique_ptr<RunningCommand> EndedCommand(CommandResult result);
+
 class ProcessRunner {
 public:
     virtual ~ProcessRunner() = default;
-    // Runs `args` and returns once its output has ended and it has exited. A command still
-    // running after `bound` is ended, politely first, with everything it runs.
-    virtual CommandResult Run(const CommandArgs& args, std::chrono::milliseconds bound) = 0;
+    // Starts `args` with its output captured and returns at once. The command is over once its
+    // output has ended and it has exited; one still running after `bound` is ended when next
+    // looked at, politely first, with everything it runs.
+    virtual std::unique_ptr<RunningCommand> Begin(const CommandArgs& args,
+                                                  std::chrono::milliseconds bound) = 0;
+    // Begin, then waits until the command is over.
+    CommandResult Run(const CommandArgs& args, std::chrono::milliseconds bound);
     // Starts `args` and returns at once. A new file at `output_path` (an older one of that name
     // is removed first) receives the command's standard output and standard error and, once the
     // command has ended, its ExitLine. When the command cannot be started, no file is left there.
     virtual StartResult Start(const CommandArgs& args, const std::string& output_path) = 0;
+    // As Start, for a command the program must let finish even when it ends first: the hang-up
+    // that takes a link down.
+    virtual StartResult StartDetached(const CommandArgs& args, const std::string& output_path) {
+        return Start(args, output_path);
+    }
 };
 
 // How a command started in the background ended, as the exit line of its file records it.

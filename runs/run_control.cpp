@@ -6,7 +6,6 @@
 #include "engine/mod_test.h"
 #include "engine/operator_text.h"
 #include "engine/steps.h"
-#include "gprs/command_stop.h"
 
 namespace modemdiag {
 
@@ -87,7 +86,6 @@ void modTest::InitMainForm() {
 }
 
 void modTest::PrepareTestRun() {
-    ClearCommandStop();  // a stop of an earlier run must not end this run's commands
     ClearRunState(TrimSpaces(form.txtPing.Text));
     for (FormTimer* timer : form.Timers()) timer->SetEnabled(false);
     form.btnTest.Caption = "Stop Test";
@@ -147,6 +145,7 @@ void modTest::StopTestConfirmed() {
 
 void modTest::CancelTestRun() {
     record_.stopped = true;
+    EndDialup();
     form.lblStatus.Caption = "Canceled by user ...";
     ResetTestState();
     WriteTestLog();

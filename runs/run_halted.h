@@ -1,5 +1,5 @@
-// Whether a run waits for nothing: the button still offers "Stop Test", yet no timer that moves
-// or judges a step is running, so only the operator can end it.
+// Whether a run waits for nothing: the button still offers "Stop Test", yet neither a timer that
+// moves or judges a step nor the dial-up is running, so only the operator can end it.
 #pragma once
 
 #include "engine/mod_test.h"
@@ -7,7 +7,7 @@
 namespace modemdiag {
 
 inline bool RunHalted(modTest& engine) {
-    if (engine.form.btnTest.Caption != "Stop Test") return false;
+    if (engine.form.btnTest.Caption != "Stop Test" || engine.DialupRunning()) return false;
     for (FormTimer* timer : engine.form.Timers()) {
         // The blinker and the progress timer only animate; neither can end a step.
         if (timer == &engine.form.tmrStatus || timer == &engine.form.tmrPrg) continue;

@@ -8,8 +8,6 @@
 #include <cassert>
 #include <cerrno>
 
-#include "gprs/command_stop.h"
-
 namespace modemdiag::app {
 
 namespace {
@@ -23,7 +21,6 @@ struct sigaction previous[kSignals.size()];
 void OnSignal(int number) {
     if (number == SIGPIPE || number == SIGXFSZ) return;
     if (number == SIGQUIT) quit_requested = true;
-    RequestCommandStop();  // a dial-up that blocks the loop ends now, not at its bound
     const int saved_errno = errno;
     const char byte = static_cast<char>(number);
     // A full pipe already holds a request: the byte may go.

@@ -11,7 +11,6 @@
 #include "app/modemdiag/program.h"
 #include "config/frm_ud_set.h"
 #include "serial/port_holder.h"
-#include "ui/qt/command_wait_pump.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/qt_dialogs.h"
 #include "ui/qt/screenshot_tour.h"
@@ -63,14 +62,10 @@ int RunGui(int argc, char** argv, Options options) {
             dialogs.Warning(warning);
         }
     };
-    // The dial-up and the hang-up block the loop: the window stays drawn and can still stop.
-    CommandWaitPump command_wait(
-        program.loop(), *window.test_button(), [&window] { window.Render(); },
-        [&program] { program.engine().StopTestConfirmed(); });
-    program.processes().SetWaitObserver(&command_wait);
     // SIGINT, SIGTERM and SIGHUP (a logout, a shutdown) end the window as "Stop Test" answered
-    // Yes and Exit would: the running command ends at once, the run's log is written, and no
-    // command of the run is left behind. SIGQUIT does the same, then ends by its own default.
+    // Yes and Exit would: a dial-up under way ends at once and is hung up, the run's log is
+    // written, and no command of the run but the hang-up is left behind. SIGQUIT does the same,
+    // then ends by its own default.
     StopSignals stop_signals;
     QSocketNotifier on_signal(stop_signals.fd(), QSocketNotifier::Read);
     QObject::connect(&on_signal, &QSocketNotifier::activated, [&] {
@@ -82,7 +77,6 @@ int RunGui(int argc, char** argv, Options options) {
     const QString shots = qEnvironmentVariable("MODEMDIAG_SCREENSHOT_DIR");
     if (!shots.isEmpty()) StartScreenshotTour(window, program.engine(), shots);
     const int status = QApplication::exec();
-    program.processes().SetWaitObserver(nullptr);
     if (stop_signals.QuitRequested()) {
         std::fflush(nullptr);
         StopSignals::RaiseQuit();

@@ -9,6 +9,11 @@
 
 namespace modemdiag {
 
+namespace {
+// How often held work is looked at: a dial-up's end is seen within this.
+constexpr int kLookEveryMs = 20;
+}  // namespace
+
 // QTimer::start() restarts a running timer, which is not what enabling means here: each member
 // says what it does instead of leaning on it.
 class QtTimer : public Timer {
@@ -54,7 +59,7 @@ public:
 
 private:
     void OnTimeout() {
-        if (loop_.held_) {
+        if (loop_.Holding()) {
             if (std::find(loop_.held_ticks_.begin(), loop_.held_ticks_.end(), this) ==
                 loop_.held_ticks_.end()) {
                 loop_.held_ticks_.push_back(this);
@@ -72,7 +77,11 @@ private:
     QTimer timer_;
 };
 
-QtEventLoop::QtEventLoop() { clock_.start(); }
+QtEventLoop::QtEventLoop() {
+    clock_.start();
+    look_.setInterval(kLookEveryMs);
+    QObject::connect(&look_, &QTimer::timeout, &context_, [this] { LookAtHeldWork(); });
+}
 
 QtEventLoop::~QtEventLoop() = default;
 
@@ -84,7 +93,7 @@ std::unique_ptr<Timer> QtEventLoop::CreateTimer(std::function<void()> on_tick) {
 
 void QtEventLoop::Post(std::function<void()> event) {
     Event numbered{next_order_++, std::move(event)};
-    if (held_) {
+    if (Holding()) {
         Keep(std::move(numbered));
     } else {
         Enqueue(std::move(numbered));
@@ -95,7 +104,7 @@ void QtEventLoop::Enqueue(Event event) {
     QMetaObject::invokeMethod(
         &context_,
         [this, event = std::move(event)]() mutable {
-            if (held_) {
+            if (Holding()) {
                 Keep(std::move(event));
             } else {
                 event.second();
@@ -112,9 +121,22 @@ void QtEventLoop::Keep(Event event) {
     kept_.insert(at, std::move(event));
 }
 
-void QtEventLoop::HoldPosted(bool hold) {
-    held_ = hold;
-    if (hold) return;
+std::unique_ptr<Hold> QtEventLoop::HoldUntil(OutsideWork& work, std::function<void()> then) {
+    std::unique_ptr<Hold> hold = hold_.Begin(work, std::move(then), [this] { LetGo(); });
+    look_.start();
+    return hold;
+}
+
+void QtEventLoop::LookAtHeldWork() {
+    if (!hold_.Active()) {
+        look_.stop();
+        return;
+    }
+    if (hold_.Work().Over()) hold_.Finish();
+}
+
+void QtEventLoop::LetGo() {
+    look_.stop();
     std::vector<Event> kept = std::move(kept_);
     kept_.clear();
     for (Event& event : kept) Enqueue(std::move(event));

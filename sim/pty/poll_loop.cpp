@@ -42,6 +42,13 @@ void PollLoop::RunFor(Millis span) {
 }
 
 void PollLoop::RunOnce(Millis longest_wait) {
+    if (hold_.Active()) {
+        if (!hold_.Work().Over()) {
+            std::this_thread::sleep_for(std::min(longest_wait, Millis{20}));
+            return;
+        }
+        hold_.Finish();
+    }
     Millis wait = longest_wait;
     if (Millis due{}; queue_.NextDue(&due)) wait = std::clamp(due - Now(), Millis{0}, wait);
     std::vector<pollfd>& fds = fds_;  // kept with its room: the loop turns for every read

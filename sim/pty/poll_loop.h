@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/event_loop.h"
+#include "engine/loop_hold.h"
 #include "engine/timer_queue.h"
 
 namespace modemdiag::sim {
@@ -27,6 +28,11 @@ public:
     std::unique_ptr<Timer> CreateTimer(std::function<void()> on_tick) override;
     void Post(std::function<void()> event) override;
     void BlockFor(Millis wait) override;
+    // While held, neither the queue nor the watched descriptors are served.
+    std::unique_ptr<Hold> HoldUntil(OutsideWork& work, std::function<void()> then) override {
+        return hold_.Begin(work, std::move(then));
+    }
+    bool Holding() const override { return hold_.Active(); }
 
     // Calls `on_readable` on the loop thread whenever `fd` has data; one handler per descriptor.
     void Watch(int fd, std::function<void()> on_readable);
@@ -43,6 +49,7 @@ private:
     TimerQueue queue_{[this] { return Now(); }};
     std::map<int, std::function<void()>> watches_;
     std::vector<pollfd> fds_;
+    LoopHold hold_;
 };
 
 }  // namespace modemdiag::sim

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/gprs/gprs_engine_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_home.h"
@@ -114,22 +115,36 @@ TEST(StopSignalTest, AFileSizeLimitFailsTheLogWithoutEndingTheProgram) {
     EXPECT_NE(home.Read("err").find("Error "), std::string::npos) << home.Read("err");
 }
 
-// The window, during a GPRS dial-up that would not end by itself: SIGTERM ends the command at
-// once, writes the run's log and closes the window, and no command of the run is left behind.
-// (The window runs on Qt's offscreen platform; its screenshot tour presses "Start Test".)
-TEST(WindowStopSignalTest, EndsTheDialUpAndTheRunWithItsLog) {
+// During a GPRS dial-up that would not end by itself, SIGTERM ends the command at once, hangs up
+// the link it may have brought up, writes the run's log and ends the program; no command of the
+// run is left behind but the hang-up. (The window runs on Qt's offscreen platform; its screenshot
+// tour presses "Start Test".)
+struct DialUpStopCase {
+    const char* name;
+    bool window;
+    int exit_code;
+};
+const DialUpStopCase kDialUpStopCases[] = {
+    {"Window", true, 0},
+    {"HeadlessRun", false, 1},
+};
+
+class DialUpStopSignalTest : public testing::TestWithParam<DialUpStopCase> {};
+
+TEST_P(DialUpStopSignalTest, EndsTheDialUpHangsUpAndEndsTheRunWithItsLog) {
+    const DialUpStopCase& c = GetParam();
     testing_support::TempHome home;
     ProgramStart start;
-    start.args = {std::string(MODEMDIAG_BINARY_DIR) + "/modemdiag",
-                  "--demo",
-                  "--gprs",
-                  "--apn",
-                  "internet",
-                  "--home",
-                  home.path()};
+    start.args = {std::string(MODEMDIAG_BINARY_DIR) + "/modemdiag"};
+    if (!c.window) start.args.push_back("run");
+    for (const char* arg : {"--demo", "--gprs", "--apn", "internet", "--home"}) {
+        start.args.push_back(arg);
+    }
+    start.args.push_back(home.path());
     start.env = {{"QT_QPA_PLATFORM", "offscreen"},
                  {"MODEMDIAG_SCREENSHOT_DIR", home.path() + "/shots"},
                  {"MODEMDIAG_DIAL_CMD", "/bin/sleep 300"}};
+    start.out_file = home.path() + "/out";
     start.err_file = home.path() + "/err";
     const pid_t program = testing_support::Start(start);
     ASSERT_GT(program, 0);
@@ -142,12 +157,17 @@ TEST(WindowStopSignalTest, EndsTheDialUpAndTheRunWithItsLog) {
     kill(program, SIGTERM);
     const auto ending = testing_support::Finish(program, std::chrono::seconds(60));
     EXPECT_TRUE(ending.exited) << "ended by signal " << ending.code;
-    EXPECT_EQ(ending.code, 0);
+    EXPECT_EQ(ending.code, c.exit_code) << home.Read("out");
     EXPECT_NE(kill(dial[0], 0), 0) << "the dial-up is still running";
+    EXPECT_TRUE(testing_support::WaitForExitLine(home.path() + "/HangupResult.txt"));
     ASSERT_EQ(home.LogFiles().size(), 1u) << home.Read("err");
     const std::string log = home.Read("LogTst/" + home.LogFiles()[0]);
     EXPECT_NE(log.find("Short Message: Pass"), std::string::npos) << log;
 }
+
+void PrintTo(const DialUpStopCase& row, std::ostream* os) { *os << row.name; }
+INSTANTIATE_TEST_SUITE_P(Programs, DialUpStopSignalTest, testing::ValuesIn(kDialUpStopCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace modemdiag

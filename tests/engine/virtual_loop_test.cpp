@@ -138,5 +138,87 @@ TEST(VirtualLoopTest, ManyRestartsAndReusedTimersKeepTheirOwnCounts) {
     EXPECT_EQ(ticks, "nw");
 }
 
+// Outside work the test ends: over once opened, or once a loop has waited for it.
+class GatedWork : public OutsideWork {
+public:
+    bool Over() override { return open; }
+    void AwaitOver() override {
+        awaited = true;
+        open = true;
+    }
+    bool open = false;
+    bool awaited = false;
+};
+
+// A handler that waits for outside work without blocking: what falls due meanwhile, timers and
+// posted events alike, waits for the work's end, its verdict runs first, then the posted events in
+// the order posted and each timer that fell due, once.
+TEST(VirtualLoopTest, AHoldKeepsTheRunsEventsUntilTheWorkIsOverAndTheyComeOnceAfter) {
+    VirtualLoop loop;
+    std::string trace;
+    const auto at = [&] { return "@" + std::to_string(loop.Now().count()) + ' '; };
+    auto timer = StartedTimer(loop, Millis{100}, [&] { trace += "t" + at(); });
+    GatedWork work;
+    std::unique_ptr<Hold> hold;
+    std::unique_ptr<Timer> start;
+    start = StartedTimer(loop, Millis{150}, [&] {
+        start->SetEnabled(false);
+        trace += "hold" + at();
+        hold = loop.HoldUntil(work, [&] { trace += "over" + at(); });
+        loop.Post([&] { trace += "a" + at(); });
+    });
+    ASSERT_TRUE(loop.AdvanceToHold(Millis{1000}));
+    EXPECT_EQ(loop.Now(), Millis{150});
+    loop.Post([&] { trace += "b" + at(); });
+    loop.AdvanceHeldBy(Millis{350});
+    EXPECT_EQ(trace, "t@100 hold@150 ");
+    EXPECT_TRUE(loop.Holding());
+
+    work.open = true;
+    loop.RunPending();
+    EXPECT_FALSE(work.awaited);
+    EXPECT_FALSE(loop.Holding());
+    EXPECT_EQ(trace, "t@100 hold@150 over@500 a@500 b@500 t@500 ");
+    loop.AdvanceBy(Millis{100});
+    EXPECT_EQ(trace, "t@100 hold@150 over@500 a@500 b@500 t@500 t@600 ");
+}
+
+// Outside work takes no virtual time unless a test says so: the loop waits it out before anything
+// else runs or the clock moves, as a blocking wait on it would.
+TEST(VirtualLoopTest, HeldWorkIsWaitedOutBeforeTheClockMoves) {
+    VirtualLoop loop;
+    std::string trace;
+    GatedWork work;
+    std::unique_ptr<Hold> hold;
+    loop.Post([&] {
+        hold = loop.HoldUntil(work,
+                              [&] { trace += "over@" + std::to_string(loop.Now().count()) + ' '; });
+    });
+    auto timer = StartedTimer(loop, Millis{100}, [&] { trace += "t "; });
+    loop.AdvanceBy(Millis{300});
+    EXPECT_TRUE(work.awaited);
+    EXPECT_EQ(trace, "over@0 t t t ");
+}
+
+// A hold let go before the work is over (a run stopped meanwhile) gives back what it held, and
+// the work's verdict never comes.
+TEST(VirtualLoopTest, AHoldLetGoGivesBackWhatItHeldWithoutTheVerdict) {
+    VirtualLoop loop;
+    std::string trace;
+    GatedWork work;
+    std::unique_ptr<Hold> hold = loop.HoldUntil(work, [&] { trace += "over "; });
+    loop.Post([&] { trace += "a "; });
+    auto timer = StartedTimer(loop, Millis{100}, [&] { trace += "t "; });
+    ASSERT_TRUE(loop.AdvanceToHold(Millis{1000}));
+    loop.AdvanceHeldBy(Millis{250});
+    hold.reset();
+    EXPECT_FALSE(loop.Holding());
+    loop.RunPending();
+    EXPECT_EQ(trace, "a t ");
+    work.open = true;
+    loop.AdvanceBy(Millis{100});
+    EXPECT_EQ(trace, "a t t ");
+}
+
 }  // namespace
 }  // namespace modemdiag

@@ -119,8 +119,8 @@ TEST(DosOutputsWithoutRunnerTest, NothingCanBeStarted) {
 // A runner whose pipe cannot be made, as when the program is out of descriptors.
 class NoPipeRunner : public ProcessRunner {
 public:
-    CommandResult Run(const CommandArgs&, std::chrono::milliseconds) override {
-        return {CommandEnd::kPipeFailed, -1, 24, {}};
+    std::unique_ptr<RunningCommand> Begin(const CommandArgs&, std::chrono::milliseconds) override {
+        return EndedCommand({CommandEnd::kPipeFailed, -1, 24, {}});
     }
     StartResult Start(const CommandArgs&, const std::string&) override { return {}; }
 };

@@ -48,23 +48,32 @@ public:
 
     explicit RecordingRunner(const EventLoop& loop) : loop_(loop) {}
 
-    CommandResult Run(const CommandArgs& args, std::chrono::milliseconds bound) override {
+    std::unique_ptr<RunningCommand> Begin(const CommandArgs& args,
+                                          std::chrono::milliseconds bound) override {
         runs.push_back({loop_.Now(), args});
-        return real_.Run(args, bound);
+        return real_.Begin(args, bound);
     }
     StartResult Start(const CommandArgs& args, const std::string& output_path) override {
         starts.push_back({loop_.Now(), args});
-        const StartResult result = real_.Start(args, output_path);
+        return Finished(real_.Start(args, output_path), output_path);
+    }
+    StartResult StartDetached(const CommandArgs& args, const std::string& output_path) override {
+        detached.push_back({loop_.Now(), args});
+        return Finished(real_.StartDetached(args, output_path), output_path);
+    }
+
+    std::vector<Call> runs;
+    std::vector<Call> starts;
+    std::vector<Call> detached;  // the commands let finish after the program
+
+private:
+    static StartResult Finished(const StartResult& result, const std::string& output_path) {
         if (result.Started()) {
             EXPECT_TRUE(WaitForExitLine(output_path)) << output_path;
         }
         return result;
     }
 
-    std::vector<Call> runs;
-    std::vector<Call> starts;
-
-private:
     const EventLoop& loop_;
     PosixProcessRunner real_{std::chrono::milliseconds{200}};
 };

@@ -1,10 +1,13 @@
 // The GPRS test on virtual time with real processes: release the port, dial, ping with its
 // fallback, hang up, and the settings query that follows.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
-#include "gprs/command_stop.h"
 #include "runs/run_halted.h"
 #include "tests/gprs/gprs_engine_fixture.h"
 
@@ -19,6 +22,7 @@ void PrintTo(const JudgedPing& ping, std::ostream* os) {
 namespace {
 
 using testing_support::EngineTest;
+using testing_support::FileText;
 using testing_support::GprsEngineTest;
 using testing_support::GprsFixture;
 
@@ -231,17 +235,97 @@ TEST_F(GprsEngineTest, ADialThatHangsIsEndedAtItsBoundAndFails) {
               "The dial-up did not end in time and was stopped.\r\n");
 }
 
-// "Stop Test" answered Yes or a signal during the dial-up: the run is about to be cancelled, and
-// the dial-up it cut short is no failure of the modem.
-TEST_F(GprsEngineTest, ADialEndedByAStopRequestGetsNoVerdict) {
-    UseCommands("dial_hangs.sh", "ping_ok.sh %ADDR%", "hangup_ok.sh");
+// A dial-up whose stand-in waits for the test: `mark` gets its process id once it has said its
+// first line, and the link comes up when `gate` exists.
+class WaitingDialTest : public GprsEngineTest {
+protected:
+    WaitingDialTest() {
+        engine->hooks.gprs_commands.dial = GprsFixture("dial_waits.sh") + " " + mark + " " + gate;
+    }
+
+    // The stand-in's process id, once it has said its first line.
+    pid_t DialSaidItsFirstLine() {
+        for (int i = 0; i < 1000; ++i) {
+            if (const pid_t pid = std::atoi(FileText(mark).c_str()); pid > 0) return pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds{10});
+        }
+        return 0;
+    }
+
+    std::string mark = home.path() + "/dial.pid";
+    std::string gate = home.path() + "/dial.gate";
+};
+
+// "Stop Test" answered Yes while pppd dials: the command ends at once, the link it may have
+// brought up is hung up, and the log is written as for any stopped run. A dial-up cut short says
+// nothing of the modem: no verdict.
+TEST_F(WaitingDialTest, AStopEndsTheDialUpHangsUpAndWritesTheLog) {
+    form().txtCSD.Text = "0123456789";
     StartGprsTest("10.0.0.1");
-    RequestCommandStop();
-    Advance(Millis{20000});
-    ClearCommandStop();
-    EXPECT_EQ(run().sErrorCodes, "");
-    EXPECT_NE(form().lblGPRS.Caption, "Fail");
-    EXPECT_TRUE(PingedAddresses().empty());
+    ASSERT_TRUE(loop.AdvanceToHold(Millis{20000}));
+    EXPECT_TRUE(engine->DialupRunning());
+    const pid_t dial = DialSaidItsFirstLine();
+    ASSERT_GT(dial, 0);
+
+    engine->btnTest_Click();
+    EXPECT_NE(::kill(dial, 0), 0) << "the dial-up is still running";
+    EXPECT_FALSE(engine->DialupRunning());
+    EXPECT_FALSE(loop.Holding());
+    ASSERT_EQ(runner.detached.size(), 1u);
+    EXPECT_EQ(runner.detached[0].at, Millis{20000});
+    EXPECT_EQ(runner.detached[0].args, CommandArgs{GprsFixture("hangup_ok.sh")});
+    EXPECT_TRUE(runner.starts.empty());
+
+    EXPECT_TRUE(RunEnded());
+    EXPECT_EQ(ShownStatus(), "Canceled by user ...");
+    EXPECT_EQ(form().lblGPRS.Caption, "...");
+    ASSERT_EQ(results.size(), 1u);
+    const std::string& log = results[0].second;
+    EXPECT_NE(log.find("     GPRS Test Result\r\n"
+                       "--------------------------------------------------\r\n"
+                       "Serial connection established.\r\n\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(
+        log.ends_with("     Error code\r\n"
+                      "--------------------------------------------------\r\n"
+                      "\r\n\r\n---------- End ----------"))
+        << log;
+
+    Advance(Millis{60000});
+    EXPECT_TRUE(runner.starts.empty());  // no ping, no hang-up of the GPRS steps
+    EXPECT_FALSE(AnyStepTimerRunning());
+    EXPECT_EQ(results.size(), 1u);
+}
+
+// The run waits for the dial-up as for a blocking command: what falls due meanwhile (a bar's
+// tick, the blinker's) waits too and comes once after the verdict, and the ping follows five
+// seconds after the dial-up's end, however long it took.
+TEST_F(WaitingDialTest, TheRunsTimersWaitForTheDialUpAndTickOnceAfter) {
+    form().tmrPrg.SetEnabled(true);  // as the run start leaves it
+    StartGprsTest("10.0.0.1");
+    ASSERT_TRUE(loop.AdvanceToHold(Millis{20000}));
+    EXPECT_EQ(loop.Now(), Millis{20000});
+    ASSERT_GT(DialSaidItsFirstLine(), 0);
+    const float bar = form().prgGPRS.Value;
+    const std::string status = ShownStatus();
+
+    loop.AdvanceHeldBy(Millis{7000});  // pppd takes seven seconds to bring the link up
+    EXPECT_FALSE(RunHalted(*engine));  // the dial-up moves it on
+    EXPECT_EQ(form().prgGPRS.Value, bar);
+    EXPECT_EQ(ShownStatus(), status);
+    std::ofstream(gate).close();
+    loop.RunPending();
+    EXPECT_FALSE(loop.Holding());
+    EXPECT_EQ(ShownStatus(), "Ping user defined address ...");
+    EXPECT_EQ(form().prgGPRS.Value, bar + 1);  // once for the seven seconds
+    Advance(Millis{1000});
+    EXPECT_EQ(form().prgGPRS.Value, bar + 2);
+
+    Advance(Millis{4000});
+    ASSERT_EQ(runner.starts.size(), 1u);
+    EXPECT_EQ(runner.starts[0].at, Millis{32000});
+    EXPECT_TRUE(runner.detached.empty());
 }
 
 TEST_F(GprsEngineTest, TheLogHoldsTheDialAndEachJudgedPingButNoHangup) {

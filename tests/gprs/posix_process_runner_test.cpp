@@ -9,10 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
-#include "gprs/command_stop.h"
 #include "gprs/gprs_verdicts.h"
 #include "gprs/posix_process_support.h"
 #include "tests/gprs/gprs_engine_fixture.h"
@@ -164,41 +164,69 @@ bool Ends(pid_t pid) {
     return false;
 }
 
-void StopFromHandler(int) { RequestCommandStop(); }
-
-// A stop request from a signal handler ends the command the runner waits for, at once rather
-// than at its bound, and ends what runs in the background.
-TEST_F(PosixProcessRunnerTest, AStopRequestEndsTheRunningAndTheStartedCommands) {
-    const std::string path = Path("ping.txt");
-    ASSERT_TRUE(runner.Start(Shell("echo $$; exec sleep 300"), path).Started());
-    pid_t started = 0;
-    for (int i = 0; i < 500 && started == 0; ++i) {
-        started = std::atoi(FileText(path).c_str());
+// Looks at a command without waiting until it is over; false when it is not within seconds.
+bool LookUntilOver(RunningCommand& command) {
+    for (int i = 0; i < 1000; ++i) {
+        if (command.Over()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds{10});
     }
-    ASSERT_GT(started, 0);
+    return false;
+}
 
-    struct sigaction stop {};
-    stop.sa_handler = StopFromHandler;
-    struct sigaction before {};
-    ::sigaction(SIGUSR1, &stop, &before);
-    std::thread signaller([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds{300});
-        ::kill(::getpid(), SIGUSR1);
-    });
-    const CommandResult result =
-        runner.Run(Shell("echo dialling; exec sleep 300"), std::chrono::seconds{600});
-    signaller.join();
-    ::sigaction(SIGUSR1, &before, nullptr);
-    EXPECT_EQ(result.end, CommandEnd::kStopped);
-    EXPECT_EQ(result.output, "dialling\n");
-    EXPECT_TRUE(Ends(started));
+// Looked at now and then, as the loop looks at the dial-up, a command ends as it does for a
+// caller that waits for it.
+TEST_F(PosixProcessRunnerTest, ACommandLookedAtNowAndThenEndsAsOneWaitedFor) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::chrono::milliseconds bound;
+        CommandEnd end;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"Exits", "echo up; exit 3", std::chrono::seconds{10}, CommandEnd::kExited, "up\n"},
+        {"PastItsBound", "echo before; sleep 10; echo after", std::chrono::milliseconds{100},
+         CommandEnd::kTimedOut, "before\n"},
+        {"LeavesAChildOnTheOutput", "echo before; (sleep 10; echo after) &",
+         std::chrono::milliseconds{300}, CommandEnd::kTimedOut, "before\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<RunningCommand> looked_at = runner.Begin(Shell(c.script), c.bound);
+        ASSERT_TRUE(LookUntilOver(*looked_at));
+        const CommandResult waited_for = runner.Run(Shell(c.script), c.bound);
+        for (const CommandResult& result : {looked_at->Result(), waited_for}) {
+            EXPECT_EQ(result.end, c.end);
+            EXPECT_EQ(result.output, c.output);
+        }
+    }
+}
 
-    // Requested, it stays so: a command started afterwards ends at once too, until cleared.
-    EXPECT_EQ(runner.Run(Shell("exec sleep 300"), std::chrono::seconds{600}).end,
-              CommandEnd::kStopped);
-    ClearCommandStop();
-    EXPECT_EQ(runner.Run(Shell("exit 0"), std::chrono::seconds{10}).end, CommandEnd::kExited);
+// A stop ends the command at once rather than at its bound, with everything it runs, and keeps
+// what it wrote so far; so does the command's end with its owner.
+TEST_F(PosixProcessRunnerTest, AStoppedCommandEndsAtOnceWithItsOutputSoFar) {
+    for (const bool by_owner : {false, true}) {
+        SCOPED_TRACE(by_owner ? "its owner goes" : "stopped");
+        std::unique_ptr<RunningCommand> command =
+            runner.Begin(Shell("sleep 300 & echo $$ $!; wait"), std::chrono::seconds{600});
+        for (int i = 0; i < 500 && !command->Result().output.ends_with("\n"); ++i) {
+            EXPECT_FALSE(command->Over());
+            std::this_thread::sleep_for(std::chrono::milliseconds{10});
+        }
+        const std::string said = command->Result().output;
+        pid_t shell = 0, child = 0;
+        ASSERT_EQ(std::sscanf(said.c_str(), "%d %d", &shell, &child), 2) << said;
+        if (by_owner) {
+            command.reset();
+        } else {
+            command->Stop();
+            EXPECT_TRUE(command->Over());
+            EXPECT_EQ(command->Result().end, CommandEnd::kStopped);
+            EXPECT_EQ(command->Result().output, said);
+        }
+        EXPECT_TRUE(Ends(shell));
+        EXPECT_TRUE(Ends(child));
+    }
 }
 
 // A reader of the program's output, a shell's $(...) for one, must see its end when the program
@@ -222,22 +250,30 @@ TEST_F(PosixProcessRunnerTest, AStartedCommandHoldsNoneOfTheProgramsOutput) {
     char byte;
     EXPECT_EQ(::read(pipe_ends[0], &byte, 1), 0);
     ::close(pipe_ends[0]);
-    EndStartedCommands();
+    runner.EndStartedCommands();
 }
 
-// The program's end ends the commands it started in the background, as a stop does.
-TEST_F(PosixProcessRunnerTest, StartedCommandsEndWithTheirRunner) {
-    const std::string path = Path("ping.txt");
-    {
-        PosixProcessRunner own;
-        ASSERT_TRUE(own.Start(Shell("echo $$; exec sleep 300"), path).Started());
-        for (int i = 0; i < 500 && FileText(path).empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds{10});
+// The program's end ends the commands it started in the background, but for a hang-up, which
+// must be let take its link down.
+TEST_F(PosixProcessRunnerTest, StartedCommandsEndWithTheirRunnerButDetachedOnesFinish) {
+    for (const bool detached : {false, true}) {
+        SCOPED_TRACE(detached ? "detached" : "started");
+        const std::string path = Path("command.txt");
+        const CommandArgs script = Shell("echo $$; sleep 1; echo done");
+        {
+            PosixProcessRunner own;
+            const StartResult started =
+                detached ? own.StartDetached(script, path) : own.Start(script, path);
+            ASSERT_TRUE(started.Started());
+            for (int i = 0; i < 500 && FileText(path).empty(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds{10});
+            }
         }
+        const pid_t command = std::atoi(FileText(path).c_str());
+        ASSERT_GT(command, 0);
+        EXPECT_TRUE(Ends(command));
+        EXPECT_EQ(FileText(path).find("done\n") != std::string::npos, detached) << FileText(path);
     }
-    const pid_t started = std::atoi(FileText(path).c_str());
-    ASSERT_GT(started, 0);
-    EXPECT_TRUE(Ends(started));
 }
 
 // System programs live in /usr/sbin and /sbin, which an ordinary user's PATH lacks.

@@ -112,5 +112,60 @@ TEST_F(QtEventLoopTest, EventsStillQueuedWhenTheLoopGoesAreDropped) {
     EXPECT_FALSE(ran);
 }
 
+// Outside work the test ends; it counts the loop's looks at it.
+class GatedWork : public OutsideWork {
+public:
+    bool Over() override {
+        ++looks;
+        return open;
+    }
+    void AwaitOver() override { open = true; }
+    bool open = false;
+    int looks = 0;
+};
+
+// While the run is held for outside work, Qt's loop goes on (the windows' own timers and events)
+// but nothing of the run runs. Once the work is over: its verdict first, then the held events in
+// the order posted, then the tick that fell due meanwhile, once, before anything posted after.
+TEST_F(QtEventLoopTest, NothingOfTheRunRunsDuringAHoldAndAllOfItRunsOnceAfter) {
+    std::string trace;
+    loop_.Post([&] { trace += 'a'; });  // posted before the hold
+    std::unique_ptr<Timer> timer;
+    timer = StartedTimer(50ms, [&] {
+        timer->SetEnabled(false);  // a one-shot: a second delivery would show
+        trace += 't';
+    });
+    GatedWork work;
+    const std::unique_ptr<Hold> hold = loop_.HoldUntil(work, [&] { trace += 'J'; });
+    loop_.Post([&] { trace += 'b'; });  // posted during it
+    bool windows_went_on = false;
+    QTimer::singleShot(150ms, [&] { windows_went_on = true; });
+    ASSERT_TRUE(SpinUntil([&] { return windows_went_on && work.looks > 2; }));
+    EXPECT_EQ(trace, "");
+    EXPECT_TRUE(loop_.Holding());
+
+    work.open = true;
+    ASSERT_TRUE(SpinUntil([&] { return !loop_.Holding(); }));
+    loop_.Post([&] { trace += 'c'; });
+    ASSERT_TRUE(SpinUntil([&] { return trace.find('c') != std::string::npos; }));
+    EXPECT_EQ(trace, "Jabtc");
+}
+
+// A timer stopped during the hold, after it fell due, does not tick when the hold is over.
+TEST_F(QtEventLoopTest, AHeldTickOfATimerStoppedMeanwhileIsDropped) {
+    std::string trace;
+    auto timer = StartedTimer(1ms, [&] { trace += 't'; });
+    GatedWork work;
+    const std::unique_ptr<Hold> hold = loop_.HoldUntil(work, [&] { trace += 'J'; });
+    ASSERT_TRUE(SpinUntil([&] { return work.looks > 2; }));
+    timer->SetEnabled(false);
+    work.open = true;
+    ASSERT_TRUE(SpinUntil([&] { return !loop_.Holding(); }));
+    loop_.Post([&] { trace += 'c'; });
+    ASSERT_TRUE(SpinUntil([&] { return trace.find('c') != std::string::npos; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trace, "Jc");
+}
+
 }  // namespace
 }  // namespace modemdiag

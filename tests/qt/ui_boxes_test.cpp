@@ -7,16 +7,13 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
-#include "engine/qt/qt_event_loop.h"
 #include "tests/qt/qt_test_support.h"
 #include "tests/support/engine_fixture.h"
 #include "ui/qt/about_box.h"
-#include "ui/qt/command_wait_pump.h"
 #include "ui/qt/log_browser.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/ntf_window.h"
@@ -30,7 +27,6 @@ namespace {
 
 using testing_support::EngineTest;
 using testing_support::EnsureApplication;
-using testing_support::SpinUntil;
 
 QImage Picture(const QIcon& icon) { return icon.pixmap(32, 32).toImage(); }
 
@@ -126,37 +122,29 @@ TEST_F(BoxWindowTest, TheStopQuestionStaysAboveTheNotificationAndItsYesStops) {
     ASSERT_TRUE(ntf.isVisible());
     EXPECT_TRUE(ntf.windowFlags().testFlag(Qt::WindowTransparentForInput));
 
-    int stops = 0;
-    QtEventLoop qt_loop;
-    CommandWaitPump pump(
-        qt_loop, *window_.test_button(), [this] { window_.Render(); }, [&] { ++stops; });
-    pump.CommandWaiting();
-    XPButton& stop = *window_.test_button();
-    const QPointF at = QRectF(stop.rect()).center();
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent click(type, at, stop.mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(&stop, &click);
-    }
-    QMessageBox* question = pump.question();
-    ASSERT_NE(question, nullptr);
-    EXPECT_TRUE(question->isVisible());
-    EXPECT_TRUE(question->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(ntf.geometry().intersects(question->geometry()));  // the spot they share
+    QtDialogs boxes;
+    boxes.SetParent(&window_);
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(question, nullptr);
+        looked = true;
+        EXPECT_TRUE(question->isVisible());
+        EXPECT_TRUE(question->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(ntf.geometry().intersects(question->geometry()));  // the spot they share
 
-    RaiseCounter raises(*question);
-    engine->ntf.Unload();
-    window_.Render();
-    engine->ntf.SetMessage("Disconnecting GPRS ...");
-    engine->ntf.Show();
-    window_.Render();
-    ASSERT_TRUE(ntf.isVisible());
-    EXPECT_GE(raises.raised, 1);
-
-    question->button(QMessageBox::Yes)->click();
-    pump.CommandWaitEnded();
-    ASSERT_TRUE(SpinUntil([&] { return stops == 1; }));
+        RaiseCounter raises(*question);
+        engine->ntf.Unload();
+        window_.Render();
+        engine->ntf.SetMessage("Disconnecting GPRS ...");
+        engine->ntf.Show();
+        window_.Render();
+        EXPECT_TRUE(ntf.isVisible());
+        EXPECT_GE(raises.raised, 1);
+        question->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_TRUE(boxes.AskYesNo(BoxIcon::kWarning, kStopQuestion, kAppTitle));
+    EXPECT_TRUE(looked);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "gprs/command_stop.h"
 #include "runs/run_halted.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/file_text.h"
@@ -256,8 +255,7 @@ TEST_F(EngineTest, StopAnsweredNoChangesNothingAndYesWritesTheLogSoFar) {
     EXPECT_FALSE(engine->ntf.Loaded);
 }
 
-// The window asks the question itself while a console command blocks the loop, and confirms
-// the stop afterwards.
+// A stop signal is a "Stop Test" answered Yes that nobody was asked.
 TEST_F(EngineTest, AStopConfirmedOutsideTheClickCancelsOnlyARunningRun) {
     StartRun();
     const std::size_t boxes = dialogs.boxes.size();
@@ -270,12 +268,6 @@ TEST_F(EngineTest, AStopConfirmedOutsideTheClickCancelsOnlyARunningRun) {
     engine->StopTestConfirmed();  // the run has ended meanwhile
     EXPECT_EQ(form().lblStatus.Caption, "idle");
     EXPECT_EQ(home.LogFiles().size(), 1u);
-}
-
-TEST_F(EngineTest, ANewRunForgetsTheStopRequestOfAnEarlierOne) {
-    RequestCommandStop();
-    StartRun();
-    EXPECT_FALSE(CommandStopRequested());
 }
 
 TEST_F(EngineTest, TheWindowsWarningComesBeforeTheRunAndOnlyOnAStart) {

@@ -230,7 +230,9 @@ void MainWindow::ShowResult(const RunRecord& record,
 }
 
 // The ports close and the program ends at once, even in the middle of a run: no log is written.
+// A dial-up under way ends too, and the link it may have brought up is hung up.
 void MainWindow::closeEvent(QCloseEvent* event) {
+    engine_.EndDialup();
     engine_.ClosePorts();
     event->accept();
     if (user_guide_ != nullptr) user_guide_->close();
