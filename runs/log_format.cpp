@@ -99,6 +99,15 @@ Verdict VerdictOf(std::string_view text) {
 
 }  // namespace
 
+void AppendLogFileName(std::string& path, const LocalTime& time) {
+    path += "Log_";
+    path += std::to_string(time.year);
+    for (const int value : {time.month, time.day, time.hour, time.minute, time.second}) {
+        AppendTwoDigits(path, value);
+    }
+    path += ".txt";
+}
+
 std::string LogText(const RunRecord& record) {
     std::string report;
     // Room for the whole report at once; the logs it ends with are the bulk of it.

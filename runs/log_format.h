@@ -13,6 +13,9 @@ namespace modemdiag {
 // and the codes, in the sections a reader of the log knows.
 std::string LogText(const RunRecord& record);
 
+// Appends the name of the log written at `time`: "Log_YYYYMMDDhhmmss.txt".
+void AppendLogFileName(std::string& path, const LocalTime& time);
+
 struct LogSections {
     LocalTime time;            // the date and time of the first line
     std::string device;        // Device Information, without its header

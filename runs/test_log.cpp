@@ -9,20 +9,6 @@
 
 namespace modemdiag {
 
-namespace {
-
-// "%02d" of a clock field, without a format string to parse on every call.
-void AppendTwoDigits(std::string& text, int value) {
-    if (value < 0 || value > 99) {
-        text += std::to_string(value);
-        return;
-    }
-    text += static_cast<char>('0' + value / 10);
-    text += static_cast<char>('0' + value % 10);
-}
-
-}  // namespace
-
 void modTest::WriteTestLog() {
     Attempt([&] { ClosePorts(); });
     form.btnTest.Caption = "Start Test";
@@ -38,12 +24,8 @@ void modTest::WriteTestLog() {
 
     const LocalTime name_time = env_.clock.Now();
     std::string& path = log.path;
-    path = run.sLogDir + "Log_" + std::to_string(name_time.year);
-    for (const int value :
-         {name_time.month, name_time.day, name_time.hour, name_time.minute, name_time.second}) {
-        AppendTwoDigits(path, value);
-    }
-    path += ".txt";
+    path = run.sLogDir;
+    AppendLogFileName(path, name_time);
     bool opened = false;
     try {
         run.FileCtl.FilePath = path;
