@@ -12,6 +12,7 @@
 #include "serial/comm_control.h"
 #include "serial/port_map.h"
 #include "serial/qt/qserialport_driver.h"
+#include "tests/qt/pty_master.h"
 #include "tests/qt/qt_test_support.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/recording_dialogs.h"
@@ -21,38 +22,8 @@ namespace modemdiag {
 namespace {
 
 using testing_support::EnsureApplication;
+using testing_support::PtyMaster;
 using testing_support::SpinUntil;
-
-// The cooperating modem's end of a pseudo-terminal.
-class PtyModem {
-public:
-    PtyModem() {
-        fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (fd_ >= 0 && ::grantpt(fd_) == 0 && ::unlockpt(fd_) == 0) slave_path_ = ::ptsname(fd_);
-    }
-    ~PtyModem() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    PtyModem(const PtyModem&) = delete;
-    PtyModem& operator=(const PtyModem&) = delete;
-
-    const std::string& SlavePath() const { return slave_path_; }
-    void Write(const std::string& text) const {
-        EXPECT_EQ(::write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    // Everything the program has written so far.
-    std::string Drain() {
-        char chunk[256];
-        ssize_t n = 0;
-        while ((n = ::read(fd_, chunk, sizeof chunk)) > 0) received_.append(chunk, n);
-        return received_;
-    }
-
-private:
-    int fd_ = -1;
-    std::string slave_path_;
-    std::string received_;
-};
 
 // Outside work the test ends; it counts the loop's looks at it.
 class GatedWork : public OutsideWork {
@@ -68,7 +39,7 @@ public:
 
 TEST(HeldPortEventsTest, ADevicesReceiveEventWaitsForTheHoldsEnd) {
     EnsureApplication();
-    PtyModem cd;
+    PtyMaster cd;
     ASSERT_FALSE(cd.SlavePath().empty());
     testing_support::TempHome home;
     QtEventLoop loop;
