@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/mod_test.h"
-#include "engine/virtual_loop.h"
+#include "base/virtual_loop.h"
 #include "serial/comm_control.h"
 #include "serial/memory_port_pair.h"
 #include "serial/port_map.h"

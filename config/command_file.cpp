@@ -1,6 +1,6 @@
 #include "config/command_file.h"
 
-#include "engine/component_error.h"
+#include "base/component_error.h"
 
 namespace modemdiag {
 

@@ -7,8 +7,8 @@
 #include "diagnosis/exchanges.h"
 #include "diagnosis/network_replies.h"
 #include "diagnosis/network_steps.h"
-#include "engine/bounded_log.h"
-#include "engine/operator_text.h"
+#include "base/bounded_log.h"
+#include "base/operator_text.h"
 
 namespace modemdiag::diagnosis {
 

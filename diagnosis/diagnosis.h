@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/steps.h"
+#include "base/steps.h"
 
 namespace modemdiag {
 class modTest;

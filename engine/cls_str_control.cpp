@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "engine/component_error.h"
+#include "base/component_error.h"
 
 namespace modemdiag {
 namespace {

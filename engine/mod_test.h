@@ -11,17 +11,17 @@
 #include <utility>
 #include <vector>
 
-#include "config/frm_ntf.h"
-#include "engine/bounded_log.h"
-#include "engine/clock.h"
-#include "engine/component_error.h"
-#include "engine/event_loop.h"
+#include "ui/frm_ntf.h"
+#include "base/bounded_log.h"
+#include "base/clock.h"
+#include "base/component_error.h"
+#include "base/event_loop.h"
 #include "engine/run_observer.h"
 #include "engine/test_run.h"
 #include "gprs/gprs_commands.h"
 #include "gprs/gprs_link.h"
 #include "serial/mscomm.h"
-#include "ui/dialogs.h"
+#include "base/dialogs.h"
 #include "ui/frm_main.h"
 
 namespace modemdiag {

@@ -3,8 +3,8 @@
 
 #include "diagnosis/diagnosis.h"
 #include "engine/mod_test.h"
-#include "engine/operator_text.h"
-#include "engine/steps.h"
+#include "base/operator_text.h"
+#include "base/steps.h"
 #include "serial/port_directory.h"
 #include "serial/port_survey.h"
 

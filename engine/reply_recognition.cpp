@@ -7,9 +7,9 @@
 
 #include "diagnosis/registration_reports.h"
 #include "engine/mod_test.h"
-#include "engine/operator_text.h"
+#include "base/operator_text.h"
 #include "engine/reply_search.h"
-#include "engine/steps.h"
+#include "base/steps.h"
 
 namespace modemdiag {
 

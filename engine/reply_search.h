@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/cls_str_control.h"
-#include "engine/component_error.h"
+#include "base/component_error.h"
 
 namespace modemdiag {
 

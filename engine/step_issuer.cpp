@@ -2,8 +2,8 @@
 #include <string>
 
 #include "engine/mod_test.h"
-#include "engine/operator_text.h"
-#include "engine/steps.h"
+#include "base/operator_text.h"
+#include "base/steps.h"
 
 namespace modemdiag {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/cls_str_control.h"
-#include "engine/steps.h"
+#include "base/steps.h"
 #include "gprs/gprs_link.h"
 #include "runs/cls_file_control.h"
 #include "serial/cls_com_port.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "engine/mod_test.h"
-#include "engine/steps.h"
+#include "base/steps.h"
 
 namespace modemdiag {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "diagnosis/diagnosis.h"
-#include "engine/component_error.h"
+#include "base/component_error.h"
 #include "fuzz/fuzz_home.h"
 #include "fuzz/fuzz_input.h"
 #include "runs/cls_file_control.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "config/frm_ud_set.h"
+#include "engine/frm_ud_set.h"
 #include "engine/mod_test.h"
-#include "engine/virtual_loop.h"
+#include "base/virtual_loop.h"
 #include "fuzz/fuzz_input.h"
 #include "serial/memory_port_pair.h"
 #include "sim/memory_modem_line.h"

@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "config/frm_ud_set.h"
+#include "engine/frm_ud_set.h"
 #include "engine/mod_test.h"
-#include "engine/virtual_loop.h"
+#include "base/virtual_loop.h"
 #include "fuzz/fuzz_home.h"
 #include "fuzz/fuzz_input.h"
 #include "serial/comm_control.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/mod_test.h"
-#include "engine/virtual_loop.h"
+#include "base/virtual_loop.h"
 #include "fuzz/fuzz_home.h"
 #include "fuzz/fuzz_input.h"
 #include "serial/memory_port_pair.h"

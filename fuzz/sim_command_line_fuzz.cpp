@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/virtual_loop.h"
+#include "base/virtual_loop.h"
 #include "fuzz/fuzz_input.h"
 #include "serial/memory_port_pair.h"
 #include "sim/modem.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/event_loop.h"
+#include "base/event_loop.h"
 #include "gprs/dial_options.h"
 #include "gprs/dos_outputs.h"
 

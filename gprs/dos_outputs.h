@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gprs/process_runner.h"
-#include "ui/dialogs.h"
+#include "base/dialogs.h"
 
 namespace modemdiag {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/component_error.h"
+#include "base/component_error.h"
 
 namespace modemdiag {
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/clock.h"
-#include "engine/event_loop.h"
+#include "base/clock.h"
+#include "base/event_loop.h"
 #include "gprs/gprs_link.h"
 
 namespace modemdiag {

@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "engine/component_error.h"
+#include "base/component_error.h"
 
 namespace modemdiag {
 

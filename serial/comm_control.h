@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/event_loop.h"
+#include "base/event_loop.h"
 #include "serial/mscomm.h"
 #include "serial/port_map.h"
 #include "serial/serial_line.h"

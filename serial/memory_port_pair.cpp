@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "engine/component_error.h"
+#include "base/component_error.h"
 #include "serial/mscomm.h"
 
 namespace modemdiag {

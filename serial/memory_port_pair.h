@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/event_loop.h"
+#include "base/event_loop.h"
 #include "serial/serial_line.h"
 
 namespace modemdiag {

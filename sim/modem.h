@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/event_loop.h"
+#include "base/event_loop.h"
 #include "serial/memory_port_pair.h"
 #include "sim/command.h"
 #include "sim/modem_line.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/event_loop.h"
+#include "base/event_loop.h"
 #include "sim/one_shots.h"
 
 namespace modemdiag::sim {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/event_loop.h"
+#include "base/event_loop.h"
 #include "serial/memory_port_pair.h"
 #include "sim/modem_line.h"
 #include "sim/one_shots.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "engine/event_loop.h"
-#include "ui/controls.h"
+#include "base/event_loop.h"
+#include "base/controls.h"
 
 namespace modemdiag {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/headless/headless_driver.h"
-#include "config/frm_ud_set.h"
+#include "engine/frm_ud_set.h"
 #include "engine/mod_test.h"
 
 namespace modemdiag::app {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/dialogs.h"
+#include "base/dialogs.h"
 
 namespace modemdiag::app {
 

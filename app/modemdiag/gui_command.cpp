@@ -9,7 +9,7 @@
 
 #include "app/headless/stop_signals.h"
 #include "app/modemdiag/program.h"
-#include "config/frm_ud_set.h"
+#include "engine/frm_ud_set.h"
 #include "serial/port_holder.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/qt_dialogs.h"

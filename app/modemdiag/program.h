@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/modemdiag/options.h"
-#include "engine/clock.h"
+#include "base/clock.h"
 #include "engine/mod_test.h"
-#include "engine/qt/qt_event_loop.h"
+#include "base/qt/qt_event_loop.h"
 #include "gprs/posix_process_runner.h"
 #include "runs/program_home.h"
 #include "serial/comm_control.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "engine/operator_text.h"
-#include "engine/steps.h"
+#include "base/operator_text.h"
+#include "base/steps.h"
 
 namespace modemdiag::app {
 

@@ -19,7 +19,7 @@
 #include "app/modemdiag/report_run.h"
 #include "app_version.h"
 #include "runs/log_format.h"
-#include "runs/run_halted.h"
+#include "engine/run_halted.h"
 #include "serial/port_holder.h"
 #include "serial/port_survey.h"
 

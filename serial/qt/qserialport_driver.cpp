@@ -12,7 +12,7 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/component_error.h"
+#include "base/component_error.h"
 #include "serial/mscomm.h"
 #include "serial/port_holder.h"
 

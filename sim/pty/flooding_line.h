@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/event_loop.h"
+#include "base/event_loop.h"
 #include "sim/modem_line.h"
 #include "sim/pty/poll_loop.h"
 #include "sim/pty/pty_port.h"

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/event_loop.h"
-#include "engine/loop_hold.h"
-#include "engine/timer_queue.h"
+#include "base/event_loop.h"
+#include "base/loop_hold.h"
+#include "base/timer_queue.h"
 
 namespace modemdiag::sim {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/frm_ud_set.h"
+#include "engine/frm_ud_set.h"
 #include "sim/modem.h"
 #include "sim/scenario.h"
 #include "tests/support/engine_fixture.h"

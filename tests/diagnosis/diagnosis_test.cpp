@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/steps.h"
-#include "runs/run_halted.h"
+#include "base/steps.h"
+#include "engine/run_halted.h"
 #include "sim/modem.h"
 #include "sim/network.h"
 #include "sim/scenario.h"

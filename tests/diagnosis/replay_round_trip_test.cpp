@@ -13,7 +13,7 @@
 
 #include "diagnosis/diagnosis.h"
 #include "runs/log_format.h"
-#include "runs/run_halted.h"
+#include "engine/run_halted.h"
 #include "sim/modem.h"
 #include "sim/replay.h"
 #include "sim/replay_modem.h"

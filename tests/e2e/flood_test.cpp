@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/bounded_log.h"
+#include "base/bounded_log.h"
 #include "runs/log_format.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_text.h"

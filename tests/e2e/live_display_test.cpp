@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/virtual_loop.h"
+#include "base/virtual_loop.h"
 
 namespace modemdiag {
 namespace {

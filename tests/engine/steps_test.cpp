@@ -1,6 +1,6 @@
 // The step table as a whole: every key the program issues has a row, the panel rows are named as
 // the window captions them, and each bar fills in its step's time.
-#include "engine/steps.h"
+#include "base/steps.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/virtual_loop.h"
+#include "base/virtual_loop.h"
 #include "tests/support/file_text.h"
 #include "ui/frm_main.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/steps.h"
+#include "base/steps.h"
 #include "tests/support/engine_fixture.h"
 
 namespace modemdiag {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/operator_text.h"
+#include "base/operator_text.h"
 #include "gprs/posix_process_runner.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/file_text.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "runs/run_halted.h"
+#include "engine/run_halted.h"
 #include "tests/gprs/gprs_engine_fixture.h"
 
 namespace modemdiag {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/mod_test.h"
-#include "engine/qt/qt_event_loop.h"
+#include "base/qt/qt_event_loop.h"
 #include "serial/comm_control.h"
 #include "serial/port_map.h"
 #include "serial/qt/qserialport_driver.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/component_error.h"
+#include "base/component_error.h"
 #include "serial/comm_control.h"
 #include "serial/port_holder.h"
 #include "serial/port_map.h"

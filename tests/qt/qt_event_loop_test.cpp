@@ -1,5 +1,5 @@
 // The Qt event loop keeps the window timers' promises; judged by the order of events, not by time.
-#include "engine/qt/qt_event_loop.h"
+#include "base/qt/qt_event_loop.h"
 
 #include <gtest/gtest.h>
 

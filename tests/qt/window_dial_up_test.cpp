@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "engine/mod_test.h"
-#include "engine/qt/qt_event_loop.h"
+#include "base/qt/qt_event_loop.h"
 #include "gprs/posix_process_runner.h"
 #include "serial/comm_control.h"
 #include "serial/port_map.h"

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/component_error.h"
+#include "base/component_error.h"
 
 namespace modemdiag {
 namespace {

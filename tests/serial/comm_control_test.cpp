@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "engine/component_error.h"
-#include "engine/virtual_loop.h"
+#include "base/component_error.h"
+#include "base/virtual_loop.h"
 #include "serial/memory_port_pair.h"
 #include "serial/port_map.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/virtual_loop.h"
+#include "base/virtual_loop.h"
 
 namespace modemdiag {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/mod_test.h"
-#include "engine/virtual_loop.h"
+#include "base/virtual_loop.h"
 #include "serial/comm_control.h"
 #include "serial/port_map.h"
 #include "tests/support/fake_serial_driver.h"

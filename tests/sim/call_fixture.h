@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/virtual_loop.h"
+#include "base/virtual_loop.h"
 #include "serial/memory_port_pair.h"
 #include "sim/modem.h"
 #include "sim/network.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/virtual_loop.h"
+#include "base/virtual_loop.h"
 #include "serial/memory_port_pair.h"
 #include "sim/modem.h"
 

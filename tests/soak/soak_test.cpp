@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/mod_test.h"
-#include "engine/virtual_loop.h"
-#include "runs/run_halted.h"
+#include "base/virtual_loop.h"
+#include "engine/run_halted.h"
 #include "serial/memory_port_pair.h"
 #include "sim/modem.h"
 #include "sim/network.h"

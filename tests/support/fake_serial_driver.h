@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component_error.h"
+#include "base/component_error.h"
 #include "serial/mscomm.h"
 #include "serial/serial_line.h"
 

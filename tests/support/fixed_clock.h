@@ -1,7 +1,7 @@
 // A clock that reads what the test set, for logs compared byte for byte.
 #pragma once
 
-#include "engine/clock.h"
+#include "base/clock.h"
 
 namespace modemdiag::testing_support {
 

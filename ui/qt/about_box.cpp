@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "ui/dialogs.h"
+#include "base/dialogs.h"
 #include "ui/qt/widget_kit.h"
 #include "ui/qt/xp_button.h"
 

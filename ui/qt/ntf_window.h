@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "config/frm_ntf.h"
+#include "ui/frm_ntf.h"
 
 class QLabel;
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "ui/dialogs.h"
+#include "base/dialogs.h"
 
 namespace modemdiag {
 

@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <cstdlib>
 
-#include "ui/dialogs.h"
+#include "base/dialogs.h"
 #include "ui/qt/qt_dialogs.h"
 #include "ui/qt/why_panel.h"
 #include "ui/qt/widget_kit.h"

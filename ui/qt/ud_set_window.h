@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <string>
 
-#include "config/frm_ud_set.h"
+#include "engine/frm_ud_set.h"
 #include "engine/mod_test.h"
 
 class QPlainTextEdit;

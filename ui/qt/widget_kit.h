@@ -9,7 +9,7 @@
 #include <QString>
 #include <string>
 
-#include "ui/controls.h"
+#include "base/controls.h"
 
 class QWidget;
 

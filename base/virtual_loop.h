@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "engine/event_loop.h"
-#include "engine/loop_hold.h"
-#include "engine/timer_queue.h"
+#include "base/event_loop.h"
+#include "base/loop_hold.h"
+#include "base/timer_queue.h"
 
 namespace modemdiag {
 

@@ -1,4 +1,4 @@
-#include "engine/bounded_log.h"
+#include "base/bounded_log.h"
 
 #include <algorithm>
 #include <charconv>

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/mod_test.h"
-#include "engine/operator_text.h"
+#include "base/operator_text.h"
 #include "serial/port_directory.h"
 
 namespace modemdiag {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "runs/run_halted.h"
+#include "engine/run_halted.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/file_text.h"
 

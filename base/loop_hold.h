@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "engine/event_loop.h"
+#include "base/event_loop.h"
 
 namespace modemdiag {
 

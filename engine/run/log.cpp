@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/mod_test.h"
-#include "engine/operator_text.h"
+#include "base/operator_text.h"
 #include "runs/log_format.h"
 
 namespace modemdiag {

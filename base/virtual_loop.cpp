@@ -1,4 +1,4 @@
-#include "engine/virtual_loop.h"
+#include "base/virtual_loop.h"
 
 #include <algorithm>
 #include <cassert>

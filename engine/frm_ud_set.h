@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine/mod_test.h"
-#include "ui/controls.h"
+#include "base/controls.h"
 
 namespace modemdiag {
 

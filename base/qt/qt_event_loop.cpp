@@ -1,4 +1,4 @@
-#include "engine/qt/qt_event_loop.h"
+#include "base/qt/qt_event_loop.h"
 
 #include <QMetaObject>
 #include <QTimer>

@@ -1,10 +1,10 @@
-#include "config/frm_ud_set.h"
+#include "engine/frm_ud_set.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "config/command_file.h"
-#include "engine/component_error.h"
+#include "base/component_error.h"
 #include "runs/cls_file_control.h"
 
 namespace modemdiag {

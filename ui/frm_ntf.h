@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/controls.h"
+#include "base/controls.h"
 
 namespace modemdiag {
 

@@ -1,4 +1,4 @@
-#include "engine/timer_queue.h"
+#include "base/timer_queue.h"
 
 #include <algorithm>
 #include <utility>

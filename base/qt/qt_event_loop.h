@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/event_loop.h"
-#include "engine/loop_hold.h"
+#include "base/event_loop.h"
+#include "base/loop_hold.h"
 
 namespace modemdiag {
 

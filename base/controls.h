@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/event_loop.h"
+#include "base/event_loop.h"
 
 namespace modemdiag {
 

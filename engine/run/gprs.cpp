@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "engine/mod_test.h"
-#include "engine/operator_text.h"
+#include "base/operator_text.h"
 #include "gprs/dial_up.h"
 #include "gprs/gprs_verdicts.h"
 #include "gprs/ping_address.h"
