@@ -17,15 +17,17 @@ bool Before(const A& a, const B& b) {
 
 }  // namespace
 
-// Arming a timer pushes a small entry on the heap: nothing is allocated per tick.
+// A timer knows its own due time; arming it sets that time and allocates nothing.
 class TimerQueue::QueueTimer : public Timer {
 public:
     QueueTimer(TimerQueue& queue, std::function<void()> on_tick)
         : queue_(queue), alive_(queue.alive_), on_tick_(std::move(on_tick)) {
-        slot_ = queue_.AddTimer(this);
+        queue_.timers_.push_back(this);
     }
     ~QueueTimer() override {
-        if (*alive_) queue_.RemoveTimer(slot_);
+        if (!*alive_) return;
+        std::vector<QueueTimer*>& timers = queue_.timers_;
+        timers.erase(std::find(timers.begin(), timers.end(), this));
     }
 
     void SetInterval(Millis interval) override {
@@ -38,7 +40,7 @@ public:
         if (enabled_) {
             Arm();
         } else {
-            queue_.Disarm(slot_);
+            armed = false;
         }
     }
     Millis Interval() const override { return interval_; }
@@ -51,23 +53,29 @@ public:
         on_tick_();
     }
 
+    // Where the timer stands in the queue, when armed.
+    bool armed = false;
+    Millis due{0};
+    std::uint64_t order = 0;
+
 private:
-    void Arm() { queue_.Arm(slot_, queue_.now_() + std::max(interval_, Millis{1})); }
+    void Arm() {
+        due = queue_.now_() + std::max(interval_, Millis{1});
+        order = queue_.next_order_++;
+        armed = true;
+    }
 
     TimerQueue& queue_;
     std::shared_ptr<bool> alive_;
     std::function<void()> on_tick_;
     Millis interval_{0};
     bool enabled_ = false;
-    std::uint32_t slot_ = 0;
 };
 
 TimerQueue::TimerQueue(std::function<Millis()> now)
     : now_(std::move(now)), alive_(std::make_shared<bool>(true)) {
-    heap_.reserve(kStartingRoom);
     posted_.reserve(kStartingRoom);
     timers_.reserve(kStartingRoom);
-    free_timers_.reserve(kStartingRoom);
 }
 
 TimerQueue::~TimerQueue() { *alive_ = false; }
@@ -76,99 +84,34 @@ std::unique_ptr<Timer> TimerQueue::CreateTimer(std::function<void()> on_tick) {
     return std::make_unique<QueueTimer>(*this, std::move(on_tick));
 }
 
-std::uint32_t TimerQueue::AddTimer(QueueTimer* timer) {
-    if (free_timers_.empty()) {
-        timers_.push_back({timer, kNowhere});
-        return static_cast<std::uint32_t>(timers_.size() - 1);
-    }
-    const std::uint32_t slot = free_timers_.back();
-    free_timers_.pop_back();
-    timers_[slot] = {timer, kNowhere};
-    return slot;
-}
-
-void TimerQueue::RemoveTimer(std::uint32_t slot) {
-    Disarm(slot);
-    timers_[slot].timer = nullptr;
-    free_timers_.push_back(slot);
-}
-
-void TimerQueue::Arm(std::uint32_t slot, Millis due) {
-    const Entry entry{due, next_order_++, slot};
-    const std::uint32_t at = timers_[slot].at;
-    if (at == kNowhere) {
-        heap_.push_back(entry);
-        SiftUp(heap_.size() - 1, entry);
-    } else {
-        Move(at, entry);
-    }
-}
-
-void TimerQueue::Disarm(std::uint32_t slot) {
-    if (const std::uint32_t at = timers_[slot].at; at != kNowhere) RemoveAt(at);
-}
-
 void TimerQueue::Post(std::function<void()> event) {
     posted_.push_back({now_(), next_order_++, std::move(event)});
 }
 
-void TimerQueue::Place(std::size_t at, const Entry& entry) {
-    heap_[at] = entry;
-    timers_[entry.slot].at = static_cast<std::uint32_t>(at);
-}
-
-void TimerQueue::SiftUp(std::size_t at, Entry entry) {
-    while (at > 0) {
-        const std::size_t parent = (at - 1) / 2;
-        if (!Before(entry, heap_[parent])) break;
-        Place(at, heap_[parent]);
-        at = parent;
+TimerQueue::QueueTimer* TimerQueue::FirstArmed() const {
+    QueueTimer* first = nullptr;
+    for (QueueTimer* timer : timers_) {
+        if (timer->armed && (first == nullptr || Before(*timer, *first))) first = timer;
     }
-    Place(at, entry);
-}
-
-void TimerQueue::SiftDown(std::size_t at, Entry entry) {
-    const std::size_t size = heap_.size();
-    for (;;) {
-        std::size_t child = 2 * at + 1;
-        if (child >= size) break;
-        if (child + 1 < size && Before(heap_[child + 1], heap_[child])) ++child;
-        if (!Before(heap_[child], entry)) break;
-        Place(at, heap_[child]);
-        at = child;
-    }
-    Place(at, entry);
-}
-
-void TimerQueue::RemoveAt(std::size_t at) {
-    timers_[heap_[at].slot].at = kNowhere;
-    const Entry last = heap_.back();
-    heap_.pop_back();
-    if (at < heap_.size()) Move(at, last);
-}
-
-void TimerQueue::Move(std::size_t at, const Entry& entry) {
-    if (at > 0 && Before(entry, heap_[(at - 1) / 2])) {
-        SiftUp(at, entry);
-    } else {
-        SiftDown(at, entry);
-    }
+    return first;
 }
 
 bool TimerQueue::NextDue(Millis* due) const {
+    const QueueTimer* timer = FirstArmed();
     const bool posted = posted_head_ < posted_.size();
-    if (heap_.empty() && !posted) return false;
-    if (heap_.empty() || (posted && posted_[posted_head_].due < heap_.front().due)) {
+    if (timer == nullptr && !posted) return false;
+    if (timer == nullptr || (posted && posted_[posted_head_].due < timer->due)) {
         *due = posted_[posted_head_].due;
     } else {
-        *due = heap_.front().due;
+        *due = timer->due;
     }
     return true;
 }
 
 bool TimerQueue::PopDue(Millis limit, Millis* due, std::function<void()>* event) {
+    QueueTimer* timer = FirstArmed();
     if (posted_head_ < posted_.size() &&
-        (heap_.empty() || Before(posted_[posted_head_], heap_.front()))) {
+        (timer == nullptr || Before(posted_[posted_head_], *timer))) {
         Posted& next = posted_[posted_head_];
         if (next.due > limit) return false;
         *due = next.due;
@@ -185,12 +128,10 @@ bool TimerQueue::PopDue(Millis limit, Millis* due, std::function<void()>* event)
         }
         return true;
     }
-    if (heap_.empty() || heap_.front().due > limit) return false;
-    const Entry entry = heap_.front();
-    RemoveAt(0);
-    *due = entry.due;
+    if (timer == nullptr || timer->due > limit) return false;
+    *due = timer->due;
     // Taken out: the timer is not armed until its tick arms it again.
-    QueueTimer* timer = timers_[entry.slot].timer;
+    timer->armed = false;
     *event = [timer] { timer->Tick(); };  // small enough to be held in place
     return true;
 }

@@ -29,35 +29,15 @@ public:
 
 private:
     class QueueTimer;
-    static constexpr std::uint32_t kNowhere = 0xFFFFFFFF;
-    // The heap holds the armed timers, each named by its slot; a timer's slot knows where its
-    // entry stands, so that re-arming or stopping moves or takes out that one entry.
-    struct Entry {
-        Millis due;
-        std::uint64_t order;
-        std::uint32_t slot;
-    };
-    struct TimerSlot {
-        QueueTimer* timer = nullptr;
-        std::uint32_t at = kNowhere;  // its entry's place in the heap, if armed
-    };
-
-    std::uint32_t AddTimer(QueueTimer* timer);
-    void RemoveTimer(std::uint32_t slot);
-    void Arm(std::uint32_t slot, Millis due);
-    void Disarm(std::uint32_t slot);
-    // The heap, earliest first, with every move of a timer's entry noted in its slot.
-    void Place(std::size_t at, const Entry& entry);
-    void SiftUp(std::size_t at, Entry entry);
-    void SiftDown(std::size_t at, Entry entry);
-    void RemoveAt(std::size_t at);
-    void Move(std::size_t at, const Entry& entry);  // puts `entry` at `at`, then in its place
+    // The armed timer due first, or nullptr. A loop has a few dozen timers at most: looking at
+    // each is as quick as keeping them sorted.
+    QueueTimer* FirstArmed() const;
 
     std::function<Millis()> now_;
     std::uint64_t next_order_ = 0;
-    std::vector<Entry> heap_;
+    std::vector<QueueTimer*> timers_;
     // Posted events fall due in the order posted, at the loop's now, which never goes back: they
-    // wait in line beside the heap, from `posted_head_` on.
+    // wait in line beside the timers, from `posted_head_` on.
     struct Posted {
         Millis due;
         std::uint64_t order;
@@ -65,8 +45,6 @@ private:
     };
     std::vector<Posted> posted_;
     std::size_t posted_head_ = 0;
-    std::vector<TimerSlot> timers_;
-    std::vector<std::uint32_t> free_timers_;
     std::shared_ptr<bool> alive_;
 };
 
