@@ -46,7 +46,9 @@ public:
 private:
     class ProgramEnd;
     // What one end wrote and the other has not yet received, oldest first; each write is one
-    // receive event. Delivered strings are kept for later writes, with their room.
+    // receive event. Delivered strings are kept for later writes, with their room: the line is
+    // under every benchmarked run, and without them a passing run makes 103 allocations where it
+    // may make fewer than 100 (engine_run_bench, allocations_per_run; 92 with them).
     struct InFlight {
         std::deque<std::string> chunks;
         std::vector<std::string> spare;

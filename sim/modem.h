@@ -91,7 +91,9 @@ private:
 
     void Send(std::string bytes, Millis delay, std::function<void()> then = {});
     void Flush();
-    // An empty string that may keep the room of one already sent: replies are built in it.
+    // An empty string that may keep the room of one already sent: replies are built in it. The
+    // modem answers every benchmarked run; without the kept strings a passing run makes 113
+    // allocations where it may make fewer than 100 (engine_run_bench; 92 with them).
     std::string SpareText();
     void After(Millis delay, std::function<void()> action);
     bool RateMismatch() const;
