@@ -84,7 +84,10 @@ void clsStrControl::Flush() {
 
 // The recognisers search the same few texts on every receive event of a growing buffer: each
 // search starts where the last one of the same text could not have matched yet (where it stopped,
-// less the text's length), so the receive handling stays linear in the bytes received.
+// less the text's length), so the receive handling stays linear in the bytes received. Searching
+// the whole text each time costs a run with a settings query of 51 answers a fifth more
+// instructions (engine_run_bench: +19 % with one-line answers, +24 % with 600-byte ones; its
+// figures may lose 10 % at most).
 std::size_t clsStrControl::FirstIndexOf(std::string_view sFind) const {
     if (sFind.empty()) return 0;
     SearchMark* mark = nullptr;
