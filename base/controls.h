@@ -2,11 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/event_loop.h"
@@ -28,43 +25,8 @@ inline constexpr Color kBlue{0, 0, 255};
 inline constexpr Color kDarkBlue{0, 0, 128};
 inline constexpr Color kWindowBackground{0, 0, 0, true};
 
-// A label's caption. Each assignment tells OnChange, as the toolkit's Change event does, so that
-// the engine tells its observers of every status text, even one that another replaces within
-// the same event. Copies take the text only, never the observer.
-class CaptionText : public std::string {
-public:
-    using std::string::string;
-    CaptionText(const CaptionText& other) : std::string(other) {}
-    CaptionText(std::string text) : std::string(std::move(text)) {}
-    // A copy is made into the caption's own room; a temporary is taken over whole.
-    CaptionText& operator=(const CaptionText& other) { return assign(other); }
-    CaptionText& operator=(const std::string& text) { return assign(text); }
-    CaptionText& operator=(std::string&& text) {
-        std::string::operator=(std::move(text));
-        if (OnChange) OnChange(*this);
-        return *this;
-    }
-    CaptionText& operator=(const char* text) { return assign(text); }
-    // In place, keeping the string's room; tells OnChange as an assignment does. Every other
-    // change of a caption goes through one of these.
-    CaptionText& assign(std::string_view text) {
-        std::string::assign(text);
-        if (OnChange) OnChange(*this);
-        return *this;
-    }
-    void clear() { assign({}); }
-
-    std::function<void(const std::string& text)> OnChange;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const CaptionText& text) {
-    return out << static_cast<const std::string&>(text);
-}
-// How a failed check shows it: as text, not as a list of characters.
-inline void PrintTo(const CaptionText& text, std::ostream* out) { *out << '"' << text << '"'; }
-
 struct Label {
-    CaptionText Caption;
+    std::string Caption;
     Color BackColor = kWindowBackground;
     Color ForeColor = kBlack;
     std::string ToolTipText;

@@ -46,7 +46,6 @@ modTest::modTest(const Environment& environment) : form(environment.loop), env_(
             HandleEvent("the CD's port", [this] { PortLost(1); });
         }
     };
-    form.lblStatus.Caption.OnChange = [this](const std::string& text) { StatusChanged(text); };
 }
 
 modTest::~modTest() {
@@ -55,7 +54,6 @@ modTest::~modTest() {
     env_.MSComm1.OnComm = nullptr;
     env_.MSComm0.OnLost = nullptr;
     env_.MSComm1.OnLost = nullptr;
-    form.lblStatus.Caption.OnChange = nullptr;
 }
 
 // A port whose own notifier raises its events (a real device) does not wait for the loop's hold:
@@ -100,7 +98,7 @@ void modTest::ResetTestState() {
     run.iPingPhase = 0;
     run.iHangupPhase = 0;
     // The blinker stops below: a text it had blanked comes back and stays.
-    if (form.lblStatus.Caption.empty()) form.lblStatus.Caption = run.sSavedStatus;
+    if (form.lblStatus.Caption.empty()) ShowStatus(run.sSavedStatus);
     run.sSavedStatus.clear();
     run.iQueryCount = 0;
     run.iQueryNext = 0;
@@ -123,7 +121,7 @@ void modTest::ReportFault(std::string_view handler, std::string_view what) noexc
         // Stopped first, so that nothing of the run goes on while the box is open.
         EndDialup();
         ResetTestState();
-        form.lblStatus.Caption = text;
+        ShowStatus(text);
         if (running) WriteTestLog();
         dialogs().Error(text);
     } catch (...) {

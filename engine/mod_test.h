@@ -225,7 +225,8 @@ private:
     void ClearRecord();
     void NoteStepStarted(std::string_view key);
     void Judge(const Label& label, Verdict verdict, std::string_view code);
-    void StatusChanged(const std::string& text);
+    // Every change of the status line's text goes through here.
+    void ShowStatus(std::string_view text);
     void GatherRecord();  // what the log holds beside the verdicts, once the run has ended
     void EndRecord();     // the diagnoses made, the observers told
     template <typename Tell>

@@ -1,8 +1,8 @@
 // The progress timer, the status blinker and the signal gauge.
 #include <string>
 
-#include "engine/mod_test.h"
 #include "base/steps.h"
+#include "engine/mod_test.h"
 
 namespace modemdiag {
 
@@ -31,12 +31,12 @@ void modTest::ProgressTick() {
 }
 
 void modTest::StatusTick() {
-    Label& status = form.lblStatus;
-    if (status.Caption != "None ..." && !status.Caption.empty()) {
-        run.sSavedStatus = status.Caption;
-        status.Caption.clear();
+    const std::string& status = form.lblStatus.Caption;
+    if (status != "None ..." && !status.empty()) {
+        run.sSavedStatus = status;
+        ShowStatus({});
     } else {
-        status.Caption = run.sSavedStatus;
+        ShowStatus(run.sSavedStatus);
     }
 }
 

@@ -1,10 +1,10 @@
 // The record of a test run, kept as the run goes, and the observers told of it.
 #include <algorithm>
 
-#include "diagnosis/diagnosis.h"
-#include "engine/mod_test.h"
 #include "base/operator_text.h"
 #include "base/steps.h"
+#include "diagnosis/diagnosis.h"
+#include "engine/mod_test.h"
 #include "serial/port_directory.h"
 #include "serial/port_survey.h"
 
@@ -88,11 +88,15 @@ void modTest::Judge(const Label& label, Verdict verdict, std::string_view code) 
     TellObservers([&](RunObserver& observer) { observer.StepJudged(row, step); });
 }
 
-void modTest::StatusChanged(const std::string& text) {
+// Every text set is told, even one that another replaces within the same event, as the
+// toolkit's Change event tells it.
+void modTest::ShowStatus(std::string_view text) {
+    std::string& shown = form.lblStatus.Caption;
+    shown.assign(text);  // in place, keeping its room
     // The blinker blanks the text and sets it again: neither is a new text.
-    if (text.empty() || text == record_.status) return;
-    record_.status = text;
-    TellObservers([&](RunObserver& observer) { observer.StatusShown(text); });
+    if (shown.empty() || shown == record_.status) return;
+    record_.status = shown;
+    TellObservers([&](RunObserver& observer) { observer.StatusShown(shown); });
 }
 
 void modTest::GatherRecord() {

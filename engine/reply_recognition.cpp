@@ -251,7 +251,7 @@ void modTest::ParseDutResponse() {
         FileDutText(1);  // the answer that ends the query belongs to it
         Accept(run.bSet);
         ShowPass(Step("bSet").panel);
-        form.lblStatus.Caption = "Completed";
+        ShowStatus("Completed");
         ResetTestState();
         WriteTestLog();
     }

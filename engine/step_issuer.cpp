@@ -1,14 +1,14 @@
 // RunStep: starts one step by its key, sends its commands and arms what will judge it.
 #include <string>
 
-#include "engine/mod_test.h"
 #include "base/operator_text.h"
 #include "base/steps.h"
+#include "engine/mod_test.h"
 
 namespace modemdiag {
 
 void modTest::Blink(std::string_view text) {
-    form.lblStatus.Caption.assign(text);  // in place, keeping its room; its watchers are told
+    ShowStatus(text);
     form.tmrStatus.SetEnabled(true);
 }
 

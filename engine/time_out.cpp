@@ -1,8 +1,8 @@
 // The step time-out: silence repeats a baud probe or fails the waiting step with its code.
 #include <string>
 
-#include "engine/mod_test.h"
 #include "base/steps.h"
+#include "engine/mod_test.h"
 
 namespace modemdiag {
 
@@ -15,7 +15,7 @@ void modTest::ShowFail(Label& label, std::string_view code) {
 void modTest::MarkFailure(Label& label, std::string_view code) {
     ShowFail(label, code);
     if (code.empty()) return;  // the escape and the hang-up have no code of their own
-    form.lblStatus.Caption = "Test fail: Error " + std::string(code) + " ...";
+    ShowStatus("Test fail: Error " + std::string(code) + " ...");
     run.sErrorCodes += std::string(code) + "\r\n";
 }
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "engine/mod_test.h"
 #include "base/operator_text.h"
 #include "base/steps.h"
+#include "engine/mod_test.h"
 
 namespace modemdiag {
 
@@ -146,7 +146,7 @@ void modTest::StopTestConfirmed() {
 void modTest::CancelTestRun() {
     record_.stopped = true;
     EndDialup();
-    form.lblStatus.Caption = "Canceled by user ...";
+    ShowStatus("Canceled by user ...");
     ResetTestState();
     WriteTestLog();
     ntf.Show();

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/mod_test.h"
 #include "base/operator_text.h"
+#include "engine/mod_test.h"
 #include "gprs/dial_up.h"
 #include "gprs/gprs_verdicts.h"
 #include "gprs/ping_address.h"
@@ -135,7 +135,7 @@ void modTest::JudgeDialup() {
     std::string reason = dial->refusal;
     if (reason.empty() && DialSucceeded(dos.LastEnd(), dos.LastExitCode(), output)) {
         gprs_link_.interface_name = DialInterface(output);
-        form.lblStatus.Caption = "Ping user defined address ...";
+        ShowStatus("Ping user defined address ...");
         ntf.SetMessage("Ping user defined address ...");
         form.tmrGPRSPing.SetInterval(Millis{5000});
         form.tmrGPRSPing.SetEnabled(true);
@@ -242,7 +242,7 @@ void modTest::JudgePing() {
     if (!PingGotReply(file_text)) {
         // An address edited during the run gets no second chance.
         if (typed == run.sPingAddr && run.sPingAddr != fallback) {
-            form.lblStatus.Caption = "Ping " + fallback + " ...";
+            ShowStatus("Ping " + fallback + " ...");
             run.sPingAddr = fallback;
             run.iPingPhase = 0;
             form.tmrGPRSPing.SetEnabled(true);  // still at 20000 ms

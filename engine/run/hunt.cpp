@@ -4,8 +4,8 @@
 #include <charconv>
 #include <string>
 
-#include "engine/mod_test.h"
 #include "base/operator_text.h"
+#include "engine/mod_test.h"
 #include "serial/port_directory.h"
 
 namespace modemdiag {
@@ -37,7 +37,7 @@ void modTest::GiveUp(RunLink link, std::string_view title, std::string_view box_
     const bool running = form.btnTest.Caption == "Stop Test";
     ResetTestState();
     dialogs().Warning(box_text, title);
-    form.lblStatus.Caption = std::string(status_text);
+    ShowStatus(status_text);
     Attempt([&] {
         if (MSComm0().PortOpen()) MSComm0().SetPortOpen(false);
     });

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/mod_test.h"
 #include "base/operator_text.h"
+#include "engine/mod_test.h"
 #include "runs/log_format.h"
 
 namespace modemdiag {
@@ -61,7 +61,7 @@ void modTest::WriteTestLog() {
         for (const std::string& code : record_.codes) {
             listed += (listed.empty() ? "" : "; ") + code;
         }
-        form.lblStatus.Caption = "Fail with error: " + listed;
+        ShowStatus("Fail with error: " + listed);
     }
     EndRecord();
 }

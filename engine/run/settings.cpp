@@ -29,7 +29,7 @@ void modTest::SetTick() {
         return;
     }
     // Repeated on every later tick; enabling running timers does not restart them.
-    form.lblStatus.Caption = "Save Settings ...";
+    ShowStatus("Save Settings ...");
     form.tmrStatus.SetEnabled(true);
     form.tmrCLIP.SetEnabled(true);
 }

@@ -76,9 +76,9 @@ TEST_F(RunReportTest, AFailingRunShowsItsErrorCodeBeforeTheRunsEnd) {
 TEST_F(RunReportTest, TheBlinkerRepeatsNoLineAndTheResetOfARowIsNotAVerdict) {
     std::vector<std::string> lines;
     app::RunWatch watch(*engine, [&](const RunEvent& event) { lines.push_back(event.text); });
-    form().lblStatus.Caption = "Checking SIM Card ...";
-    form().lblStatus.Caption = "";  // the blinker's gap, and the text back
-    form().lblStatus.Caption = "Checking SIM Card ...";
+    IssueStep("bSIM");
+    Advance(Millis{2000});  // the blinker's gap, and the text back
+    ASSERT_EQ(form().lblStatus.Caption, "Checking SIM Card ...");
     IssueStep("bSIM");  // the same text again
     ModemSends("\r\n+CPIN: READY\r\n\r\nOK\r\n");
     StartRun();  // the rows go back to "..."
