@@ -11,18 +11,18 @@
 #include <utility>
 #include <vector>
 
+#include "ui/frm_ntf.h"
 #include "base/bounded_log.h"
 #include "base/clock.h"
 #include "base/component_error.h"
-#include "base/dialogs.h"
 #include "base/event_loop.h"
 #include "engine/run_observer.h"
 #include "engine/test_run.h"
 #include "gprs/gprs_commands.h"
 #include "gprs/gprs_link.h"
 #include "serial/mscomm.h"
+#include "base/dialogs.h"
 #include "ui/frm_main.h"
-#include "ui/frm_ntf.h"
 
 namespace modemdiag {
 
@@ -237,6 +237,8 @@ private:
 
     Environment env_;
     bool in_fault_ = false;  // a fault while the run is ended after another is not reported
+    // Each port's text of its last receive event, cleared: its room serves the next event.
+    std::array<std::string, 2> received_room_;
     const std::string* unfiled_dut_text_ = nullptr;
     GprsLink gprs_link_;
     std::unique_ptr<DialUp> dial_up_;         // while the dial-up's command runs

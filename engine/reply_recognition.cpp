@@ -5,11 +5,11 @@
 #include <string>
 #include <utility>
 
-#include "base/operator_text.h"
-#include "base/steps.h"
 #include "diagnosis/registration_reports.h"
 #include "engine/mod_test.h"
+#include "base/operator_text.h"
 #include "engine/reply_search.h"
+#include "base/steps.h"
 
 namespace modemdiag {
 
@@ -95,9 +95,12 @@ void modTest::ShowPass(Label& label, ProgressBar& bar) {
 
 void modTest::OnDutComm() {
     if (MSComm0().CommEvent() != comEvReceive) return;
-    std::string received;
+    // The room of the last event's text, taken over: a box opened meanwhile may run this
+    // handler again, which then makes its own.
+    std::string received = std::move(received_room_[0]);
+    received.clear();
     // A failed read is skipped like any failed statement: the handler goes on with no text.
-    Attempt([&] { received = MSComm0().Input(); });
+    Attempt([&] { MSComm0().InputInto(received); });
     run.DutBuffer.Append(received);
     {
         // Filed once judged: in the settings log while the settings query waits. A judge that
@@ -107,6 +110,7 @@ void modTest::OnDutComm() {
         FileDutText(run.bSet.bWaiting ? 1 : 0);
     }
     ForgetUnusableText(run.DutBuffer, UsableFrom(run, run.DutBuffer.View()));
+    received_room_[0] = std::move(received);
 }
 
 modTest::UnfiledDutText::UnfiledDutText(modTest& engine, const std::string& text)

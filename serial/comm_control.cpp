@@ -100,6 +100,15 @@ std::string CommControl::Input() {
     return taken;
 }
 
+void CommControl::InputInto(std::string& into) {
+    if (!line_) throw ComponentError(kErrDeviceNotOpen, "device not open");
+    if (input_len_ <= 0 && pending_.empty()) {
+        line_->ReadInto(into);
+        return;
+    }
+    into += Input();
+}
+
 bool CommControl::CDHolding() const {
     if (!line_) throw ComponentError(kErrDeviceNotOpen, "device not open");
     return line_->CarrierDetect();

@@ -40,6 +40,7 @@ public:
     void SetPortOpen(bool open) override;
     void Output(std::string_view text) override;
     std::string Input() override;
+    void InputInto(std::string& into) override;
     std::int16_t CommEvent() const override { return event_; }
     bool CDHolding() const override;
 

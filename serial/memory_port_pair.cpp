@@ -50,6 +50,10 @@ public:
         pair_.loop_.Post([serial = pair_.serial_] { DeliverToModem(serial); });
     }
     std::string ReadAll() override { return std::exchange(received_, {}); }
+    void ReadInto(std::string& into) override {
+        into += received_;
+        received_.clear();  // its room stays for the next delivery
+    }
     void Lost() {
         if (lost_) return;
         lost_ = true;

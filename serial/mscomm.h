@@ -33,6 +33,8 @@ public:
     virtual void SetPortOpen(bool open) = 0;  // 8002 when there is no such port
     virtual void Output(std::string_view text) = 0;
     virtual std::string Input() = 0;
+    // Input, appended to `into`, whose room the caller keeps between receive events.
+    virtual void InputInto(std::string& into) { into += Input(); }
     virtual std::int16_t CommEvent() const = 0;
     virtual bool CDHolding() const = 0;
     std::function<void()> OnComm;

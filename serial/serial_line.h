@@ -19,6 +19,9 @@ public:
     virtual void Apply(const LineSettings& settings) = 0;  // ComponentError 8015 when refused
     virtual void Write(std::string_view bytes) = 0;
     virtual std::string ReadAll() = 0;
+    // What has arrived, appended to `into`: a reader that keeps its string's room from one
+    // receive event to the next then allocates nothing.
+    virtual void ReadInto(std::string& into) { into += ReadAll(); }
     virtual bool CarrierDetect() const = 0;
     // Raised on the loop thread when bytes have arrived; never from inside Write.
     std::function<void()> on_ready_read;

@@ -8,11 +8,13 @@ namespace modemdiag {
 
 void modTest::OnCdComm() {
     if (MSComm1().CommEvent() != comEvReceive) return;
-    std::string received;
+    std::string received = std::move(received_room_[1]);  // the last event's room
+    received.clear();
     // A failed read is skipped like any failed statement: the handler goes on with no text.
-    Attempt([&] { received = MSComm1().Input(); });
+    Attempt([&] { MSComm1().InputInto(received); });
     clsStrControl& buffer = run.CdBuffer;
     buffer.Append(received);
+    received_room_[1] = std::move(received);
     // The echo works at any moment, not only while the data step waits.
     if (Found(buffer, "Testing")) {
         buffer.Flush();
