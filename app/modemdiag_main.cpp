@@ -8,6 +8,7 @@
 #include "app/modemdiag/configure_command.h"
 #include "app/modemdiag/options.h"
 #include "app/modemdiag/ports_command.h"
+#include "app/modemdiag/profile_command.h"
 #include "app/modemdiag/run_command.h"
 #include "app/modemdiag/window_loader.h"
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (job == "run") return modemdiag::app::RunTestCommand(rest);
     if (job == "configure") return modemdiag::app::RunConfigureCommand(rest);
+    if (job == "profile") return modemdiag::app::RunProfileCommand(rest);
     std::fprintf(stderr, "modemdiag: unknown command: %s\n%s", job.c_str(),
                  modemdiag::app::UsageText(Command::kWindow).c_str());
     return 3;

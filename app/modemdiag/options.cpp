@@ -21,7 +21,8 @@ constexpr unsigned kWindow = 1u << static_cast<unsigned>(Command::kWindow);
 constexpr unsigned kRun = 1u << static_cast<unsigned>(Command::kRun);
 constexpr unsigned kConfigure = 1u << static_cast<unsigned>(Command::kConfigure);
 constexpr unsigned kPorts = 1u << static_cast<unsigned>(Command::kPorts);
-constexpr unsigned kEvery = kWindow | kRun | kConfigure | kPorts;
+constexpr unsigned kProfile = 1u << static_cast<unsigned>(Command::kProfile);
+constexpr unsigned kEvery = kWindow | kRun | kConfigure | kPorts | kProfile;
 
 // One option: its names, the value it takes (empty for a switch), what it does, where it
 // belongs, and where its values go.
@@ -106,12 +107,12 @@ const std::vector<OptionRow>& OptionTable() {
         {{"home"},
          "DIR",
          "the program's folder (LogTst, LogSet, UDSet)",
-         kWindow | kRun | kConfigure,
+         kWindow | kRun | kConfigure | kProfile,
          [](Options& o, const std::string& v) { o.home = v; }},
         {{"map"},
          "COMn=DEVICE",
          "the device a COM number names (repeatable)",
-         kEvery,
+         kWindow | kRun | kConfigure | kPorts,
          [](Options& o, const std::string& v) { o.maps.push_back(v); }},
         {{"fault"},
          "NAME",
@@ -123,6 +124,21 @@ const std::vector<OptionRow>& OptionTable() {
          "with --demo: the simulated DUT plays back a test log of this program",
          kWindow | kRun,
          [](Options& o, const std::string& v) { o.replay = v; }},
+        {{"profile"},
+         "NAME",
+         "hold the settings against LogSet/profiles/NAME.txt (default: the modem's own profile)",
+         kRun,
+         [](Options& o, const std::string& v) { o.profile = v; }},
+        {{"profile-strict"},
+         "",
+         "a setting that differs from the profile fails the run (exit status 1)",
+         kRun,
+         [](Options& o, const std::string&) { o.profile_strict = true; }},
+        {{"name"},
+         "NAME",
+         "profile make: the new profile's name (LogSet/profiles/NAME.txt)",
+         kProfile,
+         [](Options& o, const std::string& v) { o.name = v; }},
         {{"json"},
          "FILE",
          "write the run as JSON to FILE (- for standard output, which then holds it alone)",
@@ -172,6 +188,8 @@ const char* CommandName(Command command) {
             return "modemdiag configure";
         case Command::kPorts:
             return "modemdiag ports";
+        case Command::kProfile:
+            return "modemdiag profile";
         case Command::kWindow:
             break;
     }
@@ -185,6 +203,7 @@ const char* Summary(Command command) {
                    "       modemdiag run [options]          one test run without a window\n"
                    "       modemdiag configure [options]    send UDSet/UDSet.txt to the DUT\n"
                    "       modemdiag ports [options]        what each COM number leads to\n"
+                   "       modemdiag profile make|diff ...  settings profiles of good modems\n"
                    "`modemdiag COMMAND --help` lists the options of a command.\n\n"
                    "Options of the main window:\n";
         case Command::kRun:
@@ -206,6 +225,15 @@ const char* Summary(Command command) {
                    "Lists the COM numbers whose devices are present: each device's state and, "
                    "for a USB\nmodem, its interface and the role udev knows for it. Opens no "
                    "device.\n\n"
+                   "Options:\n";
+        case Command::kProfile:
+            return "usage: modemdiag profile make --name NAME [options] LOG...\n"
+                   "       modemdiag profile diff LOG1 LOG2\n"
+                   "make: a settings profile from the logs of good modems, written to "
+                   "LogSet/profiles/NAME.txt;\nanswers that differ between the logs are marked "
+                   "as varying.\ndiff: the settings sections of two logs, command by command.\n"
+                   "Exit status: 0 made, or the settings alike; 1 the settings differ; 3 invalid "
+                   "input.\n\n"
                    "Options:\n";
     }
     return "";
@@ -249,7 +277,7 @@ std::string UsageText(Command command) {
         names.resize(std::max<std::size_t>(names.size() + 2, 24), ' ');
         text += "  " + names + row.text + "\n";
     }
-    if (command != Command::kPorts && command != Command::kWindow) {
+    if (command == Command::kRun || command == Command::kConfigure) {
         text += "\nFaults of --fault:";
         for (const std::string& name : sim::FaultNames()) text += " " + name;
         text += "\n";
@@ -282,7 +310,11 @@ bool ParseOptions(Command command, const std::vector<std::string>& args, Options
         *error = parser.errorText().toStdString();
         return false;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    if (command == Command::kProfile) {
+        for (const QString& word : parser.positionalArguments()) {
+            options->arguments.push_back(word.toStdString());
+        }
+    } else if (!parser.positionalArguments().isEmpty()) {
         *error = "unexpected argument: " + parser.positionalArguments().front().toStdString();
         return false;
     }

@@ -9,7 +9,7 @@
 namespace modemdiag::app {
 
 // The program's commands: the window (no command name) and the headless jobs.
-enum class Command { kWindow, kRun, kConfigure, kPorts };
+enum class Command { kWindow, kRun, kConfigure, kPorts, kProfile };
 
 struct Options {
     std::string home;
@@ -31,6 +31,10 @@ struct Options {
     std::string junit;                // where the JUnit report goes
     bool show_log = false;            // the headless run prints its log after the log's path
     std::string replay;               // with --demo: a mailed log the simulated DUT plays back
+    std::string profile;          // the settings profile a run is held against; empty: its modem's
+    bool profile_strict = false;  // a settings difference fails the run
+    std::string name;             // profile make: the new profile's name
+    std::vector<std::string> arguments;  // profile: "make" or "diff", then the logs
     bool help = false;
     bool version = false;
 };

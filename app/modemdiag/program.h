@@ -9,8 +9,8 @@
 
 #include "app/modemdiag/options.h"
 #include "base/clock.h"
-#include "engine/mod_test.h"
 #include "base/qt/qt_event_loop.h"
+#include "engine/mod_test.h"
 #include "gprs/posix_process_runner.h"
 #include "runs/program_home.h"
 #include "serial/comm_control.h"
@@ -25,6 +25,10 @@ namespace modemdiag::app {
 
 // The number the simulated DUT's SIM has.
 inline constexpr const char* kDemoNumber = "0123456789";
+
+// The program's folder that --home (may be empty), MODEMDIAG_HOME or the defaults choose, made
+// ready for use; empty with `error` set when it cannot be.
+std::string ProgramHomeOf(const std::string& home_option, std::string* error);
 
 class Program {
 public:
@@ -50,6 +54,8 @@ public:
     std::string DescriptionOf(const std::string& entry) const;
     // The files that came with the program; known once Build has run.
     const ShippedFiles& shipped() const { return shipped_; }
+    // The program's folder; known once Build has run.
+    const std::string& home() const { return home_; }
     // What the operator should know of how the options were taken, a line each ("/dev/ttyUSB2
     // is COM3 for this run"); known once Build has run.
     const std::vector<std::string>& notes() const { return notes_; }
@@ -61,6 +67,7 @@ private:
     std::string Unavailable(const char* option, const std::string& name) const;
 
     ShippedFiles shipped_;
+    std::string home_;
     std::vector<std::string> notes_;
     std::map<std::string, std::string> com_names_;  // a device path given -> "COMn"
     QtEventLoop loop_;

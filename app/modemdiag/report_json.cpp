@@ -24,6 +24,35 @@ json PingJson(const JudgedPing& ping) {
     return {{"address", ping.address}, {"exit_status", number(true)}, {"signal", number(false)}};
 }
 
+const char* KindName(profile::DifferenceKind kind) {
+    switch (kind) {
+        case profile::DifferenceKind::kDiffers:
+            return "differs";
+        case profile::DifferenceKind::kMissing:
+            return "missing";
+        case profile::DifferenceKind::kExtra:
+            return "extra";
+        case profile::DifferenceKind::kUnechoed:
+            break;
+    }
+    return "unechoed";
+}
+
+json SettingsCheckJson(const profile::SettingsCheck& check) {
+    json differences = json::array();
+    for (const profile::Difference& d : check.differences) {
+        differences.push_back({{"kind", KindName(d.kind)},
+                               {"command", d.command},
+                               {"expected", d.expected},
+                               {"got", d.got},
+                               {"explanation", d.explanation}});
+    }
+    return {{"profile", check.profile},
+            {"compared", check.compared},
+            {"passed", !profile::Failed(check)},
+            {"differences", differences}};
+}
+
 }  // namespace
 
 std::string JsonReport(const RunReport& report) {
@@ -62,6 +91,8 @@ std::string JsonReport(const RunReport& report) {
         {"pings", pings},
         {"status", report.status},
         {"log", report.log_path.empty() ? json(nullptr) : json(report.log_path)},
+        {"settings_check",
+         report.settings_check ? SettingsCheckJson(*report.settings_check) : json(nullptr)},
         {"exit_status", report.exit_status},
     };
     // Texts come from the modem: bytes that are not UTF-8 become U+FFFD instead of failing.

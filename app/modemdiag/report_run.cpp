@@ -76,3 +76,18 @@ std::string DiagnosisLines(const std::vector<diagnosis::Diagnosis>& diagnoses) {
 }
 
 }  // namespace modemdiag::app
+
+namespace modemdiag::app {
+
+std::string SettingsCheckLines(const profile::SettingsCheck& check) {
+    std::string lines = "settings: held against profile " + check.profile + ": ";
+    if (check.differences.empty()) return lines + "the same\n";
+    lines += std::to_string(check.differences.size()) +
+             (check.differences.size() == 1 ? " difference\n" : " differences\n");
+    for (const profile::Difference& difference : check.differences) {
+        lines += "settings: " + profile::DifferenceLine(difference) + "\n";
+    }
+    return lines;
+}
+
+}  // namespace modemdiag::app

@@ -18,8 +18,9 @@
 #include "app/modemdiag/report_output.h"
 #include "app/modemdiag/report_run.h"
 #include "app_version.h"
-#include "runs/log_format.h"
 #include "engine/run_halted.h"
+#include "profile/profile_store.h"
+#include "runs/log_format.h"
 #include "serial/port_holder.h"
 #include "serial/port_survey.h"
 
@@ -117,8 +118,22 @@ int RunJob::Finish() {
         report.cd = PortReport{form.cmbPort[1].Text(), program_.DeviceOf(form.cmbPort[1].Text())};
     }
     report.exit_status = RunExitStatus(record);
+    // Beside the log, never in it: the log keeps the format its readers know.
+    profile::RunSettingsCheck settings =
+        profile::CheckRunSettings(record, program_.home(), options_.profile);
+    for (const std::string& problem : settings.problems) {
+        std::fprintf(stderr, "modemdiag run: profile %s\n", problem.c_str());
+    }
+    report.settings_check = std::move(settings.check);
+    if (options_.profile_strict && report.exit_status == 0 &&
+        (settings.failed || (report.settings_check && profile::Failed(*report.settings_check)))) {
+        report.exit_status = 1;
+    }
     if (record.log.written) {
         std::fputs(DiagnosisLines(report.diagnoses).c_str(), stdout);
+        if (report.settings_check) {
+            std::fputs(SettingsCheckLines(*report.settings_check).c_str(), stdout);
+        }
         std::printf("log: %s\n", report.log_path.c_str());
         if (options_.show_log) std::cout << "\n" << LogText(record) << "\n";
     } else {
@@ -160,6 +175,15 @@ int RunTestCommand(const std::vector<std::string>& args) {
     dialogs.Release();
     for (const std::string& note : program.notes()) {
         std::fprintf(stderr, "modemdiag run: %s\n", note.c_str());
+    }
+    // A profile named but not readable is told now, before the modem is tested.
+    if (!options.profile.empty()) {
+        const profile::ProfileChoice named =
+            profile::ChooseProfile(program.home(), options.profile, {});
+        if (named.failed) {
+            std::fprintf(stderr, "modemdiag run: --profile %s\n", named.problems.front().c_str());
+            return 3;
+        }
     }
     modTest& engine = program.engine();
     frmMain& form = engine.form;
