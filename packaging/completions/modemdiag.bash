@@ -58,7 +58,9 @@ _modemdiag_value() {
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             ;;
         --json | --junit | --replay | --password-file | --dut) _modemdiag_files "$cur" ;;
-        --number | --apn | --user | --password | --ping | --rate | --seed) COMPREPLY=() ;;
+        --number | --apn | --user | --password | --ping | --rate | --seed | --name | --profile)
+            COMPREPLY=()
+            ;;
         *) return 1 ;;
     esac
 }
@@ -75,13 +77,17 @@ _modemdiag() {
     COMPREPLY=()
     _modemdiag_word
     case ${COMP_WORDS[1]} in
-        run | configure | ports) [[ COMP_CWORD -gt 1 ]] && command=${COMP_WORDS[1]} ;;
+        run | configure | ports | profile) [[ COMP_CWORD -gt 1 ]] && command=${COMP_WORDS[1]} ;;
     esac
     _modemdiag_value "$program" "$_modemdiag_option" run && return
     if [[ COMP_CWORD -eq 1 && $_modemdiag_cur != -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "run configure ports" -- "$_modemdiag_cur")
+        mapfile -t COMPREPLY < <(compgen -W "run configure ports profile" -- "$_modemdiag_cur")
     elif [[ $_modemdiag_cur == -* ]]; then
         _modemdiag_options "$program" $command
+    elif [[ $command == profile && COMP_CWORD -eq 2 ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "make diff" -- "$_modemdiag_cur")
+    elif [[ $command == profile ]]; then
+        _modemdiag_files "$_modemdiag_cur"  # the logs
     fi
 }
 

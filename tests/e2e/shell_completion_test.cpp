@@ -66,6 +66,13 @@ struct CompletionCase {
 
 const CompletionCase kCases[] = {
     {"Commands", {"modemdiag", "r"}, {"run"}, {"ports", "--demo"}},
+    {"ProfileCommand", {"modemdiag", "p"}, {"ports", "profile"}, {"run"}},
+    {"ProfileActions", {"modemdiag", "profile", "m"}, {"make"}, {"diff"}},
+    {"OptionsOfProfile", {"modemdiag", "profile", "make", "--"}, {"--name", "--home"}, {"--port"}},
+    {"OptionsOfRunWithProfiles",
+     {"modemdiag", "run", "--profile"},
+     {"--profile", "--profile-strict"},
+     {}},
     {"OptionsOfTheWindow", {"modemdiag", "--d"}, {"--demo"}, {"run"}},
     {"OptionsOfRun", {"modemdiag", "run", "--pa"}, {"--password", "--password-file"}, {"--port"}},
     {"OptionsOfPorts",
