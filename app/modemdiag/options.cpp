@@ -210,9 +210,9 @@ const char* Summary(Command command) {
             return "usage: modemdiag run [options]\n"
                    "One test run without a window: prints each status text and verdict, why each "
                    "code was raised, then the log's path.\n"
-                   "Exit status: 0 passed, 1 a log with error codes or a stopped run, 2 the "
-                   "modem could not be reached, 3 invalid input, 4 a report could not be "
-                   "written.\n\n"
+                   "Exit status: 0 passed, 1 a log with error codes or a stopped run (with "
+                   "--profile-strict, a setting unlike the profile), 2 the modem could not be "
+                   "reached, 3 invalid input, 4 a report could not be written.\n\n"
                    "Options:\n";
         case Command::kConfigure:
             return "usage: modemdiag configure [options]\n"
