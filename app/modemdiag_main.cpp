@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/modemdiag/configure_command.h"
+#include "app/modemdiag/line_command.h"
 #include "app/modemdiag/options.h"
 #include "app/modemdiag/ports_command.h"
 #include "app/modemdiag/run_command.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (job == "run") return modemdiag::app::RunTestCommand(rest);
     if (job == "configure") return modemdiag::app::RunConfigureCommand(rest);
+    if (job == "line") return modemdiag::app::RunLineCommand(rest);
     std::fprintf(stderr, "modemdiag: unknown command: %s\n%s", job.c_str(),
                  modemdiag::app::UsageText(Command::kWindow).c_str());
     return 3;

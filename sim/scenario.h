@@ -34,6 +34,7 @@ struct Scenario {
     // +CREG never shows it, +CGREG and +CEREG do, and +COPS names the access technology.
     bool lte_only = false;
     std::string own_number = "0123456789";
+    std::string imei = "356938035643809";
     // Powers on with echo off, as with ATE0 stored.
     bool echo_off = false;
     bool split_replies = false;   // replies arrive in random pieces

@@ -21,7 +21,8 @@ constexpr unsigned kWindow = 1u << static_cast<unsigned>(Command::kWindow);
 constexpr unsigned kRun = 1u << static_cast<unsigned>(Command::kRun);
 constexpr unsigned kConfigure = 1u << static_cast<unsigned>(Command::kConfigure);
 constexpr unsigned kPorts = 1u << static_cast<unsigned>(Command::kPorts);
-constexpr unsigned kEvery = kWindow | kRun | kConfigure | kPorts;
+constexpr unsigned kLine = 1u << static_cast<unsigned>(Command::kLine);
+constexpr unsigned kEvery = kWindow | kRun | kConfigure | kPorts | kLine;
 
 // One option: its names, the value it takes (empty for a switch), what it does, where it
 // belongs, and where its values go.
@@ -38,7 +39,7 @@ const std::vector<OptionRow>& OptionTable() {
         {{"demo"},
          "",
          "use the simulated modems (DUT on COM1, CD on COM2)",
-         kWindow | kRun | kConfigure,
+         kWindow | kRun | kConfigure | kLine,
          [](Options& o, const std::string&) { o.demo = true; }},
         {{"port"},
          "PORT",
@@ -63,37 +64,37 @@ const std::vector<OptionRow>& OptionTable() {
         {{"gprs"},
          "",
          "with the GPRS dial-up and ping",
-         kWindow | kRun,
+         kWindow | kRun | kLine,
          [](Options& o, const std::string&) { o.gprs = true; }},
         {{"roaming-ok"},
          "",
          "registration on another network (roaming, state 5) passes as home does",
-         kWindow | kRun,
+         kWindow | kRun | kLine,
          [](Options& o, const std::string&) { o.roaming_ok = true; }},
         {{"lte"},
          "",
          "also ask the LTE registration (AT+CEREG?): LTE-only modems pass registered",
-         kWindow | kRun,
+         kWindow | kRun | kLine,
          [](Options& o, const std::string&) { o.lte = true; }},
         {{"apn"},
          "TEXT",
          "the access point name of the GPRS test",
-         kWindow | kRun,
+         kWindow | kRun | kLine,
          [](Options& o, const std::string& v) { o.apn = v; }},
         {{"user"},
          "TEXT",
          "the GPRS user name",
-         kWindow | kRun,
+         kWindow | kRun | kLine,
          [](Options& o, const std::string& v) { o.user = v; }},
         {{"password-file"},
          "FILE",
          "the GPRS password: the first line of FILE, which only you may read",
-         kWindow | kRun,
+         kWindow | kRun | kLine,
          [](Options& o, const std::string& v) { o.password_file = v; }},
         {{"password"},
          "TEXT",
          "the GPRS password (other users can see it: prefer --password-file)",
-         kWindow | kRun,
+         kWindow | kRun | kLine,
          [](Options& o, const std::string& v) {
              o.password = v;
              o.password_given = true;
@@ -101,12 +102,12 @@ const std::vector<OptionRow>& OptionTable() {
         {{"ping"},
          "ADDR",
          "the address the GPRS test pings",
-         kWindow | kRun,
+         kWindow | kRun | kLine,
          [](Options& o, const std::string& v) { o.ping = v; }},
         {{"home"},
          "DIR",
          "the program's folder (LogTst, LogSet, UDSet)",
-         kWindow | kRun | kConfigure,
+         kWindow | kRun | kConfigure | kLine,
          [](Options& o, const std::string& v) { o.home = v; }},
         {{"map"},
          "COMn=DEVICE",
@@ -116,8 +117,34 @@ const std::vector<OptionRow>& OptionTable() {
         {{"fault"},
          "NAME",
          "a fault of the simulated DUT, with --demo (repeatable)",
-         kWindow | kRun | kConfigure,
+         kWindow | kRun | kConfigure | kLine,
          [](Options& o, const std::string& v) { o.faults.push_back(v); }},
+        {{"port"},
+         "PORT=NUMBER",
+         "a DUT: its port (COMn, a device or a by-id name) and its SIM's number; \",cd=PORT\" "
+         "names the CD of its data call; the number may come from --numbers (repeatable)",
+         kLine,
+         [](Options& o, const std::string& v) { o.line_ports.push_back(v); }},
+        {{"numbers"},
+         "FILE",
+         "the SIM numbers: CSV lines PORT,NUMBER (a header line allowed)",
+         kLine,
+         [](Options& o, const std::string& v) { o.numbers = v; }},
+        {{"all"},
+         "",
+         "test every present port that has a number in --numbers",
+         kLine,
+         [](Options& o, const std::string&) { o.line_all = true; }},
+        {{"json"},
+         "DIR",
+         "write one JSON report per DUT to DIR, named by its port (COM3.json)",
+         kLine,
+         [](Options& o, const std::string& v) { o.json = v; }},
+        {{"junit"},
+         "FILE",
+         "write the line as JUnit XML to FILE, one test suite per DUT",
+         kLine,
+         [](Options& o, const std::string& v) { o.junit = v; }},
         {{"replay"},
          "LOG",
          "with --demo: the simulated DUT plays back a test log of this program",
@@ -172,6 +199,8 @@ const char* CommandName(Command command) {
             return "modemdiag configure";
         case Command::kPorts:
             return "modemdiag ports";
+        case Command::kLine:
+            return "modemdiag line";
         case Command::kWindow:
             break;
     }
@@ -185,6 +214,7 @@ const char* Summary(Command command) {
                    "       modemdiag run [options]          one test run without a window\n"
                    "       modemdiag configure [options]    send UDSet/UDSet.txt to the DUT\n"
                    "       modemdiag ports [options]        what each COM number leads to\n"
+                   "       modemdiag line [options]         several modems tested at once\n"
                    "`modemdiag COMMAND --help` lists the options of a command.\n\n"
                    "Options of the main window:\n";
         case Command::kRun:
@@ -200,6 +230,16 @@ const char* Summary(Command command) {
                    "Sends the command list UDSet/UDSet.txt to the DUT and follows its new rate.\n"
                    "Exit status: 0 configured, 1 failed or interrupted, 2 the modem could not be "
                    "reached, 3 invalid input.\n\n"
+                   "Options:\n";
+        case Command::kLine:
+            return "usage: modemdiag line --port PORT=NUMBER ... | --numbers FILE (--port PORT ... "
+                   "| --all) [options]\n"
+                   "Tests several modems at once, each on its own port with the number of its own "
+                   "SIM card:\na table of the DUTs while they run, then a line per DUT with its "
+                   "verdict, codes and log.\n"
+                   "Exit status: 0 every DUT passed, 1 any DUT failed, has a code or was stopped, "
+                   "2 no DUT could be\nreached, 3 invalid input, 4 a report could not be "
+                   "written.\n\n"
                    "Options:\n";
         case Command::kPorts:
             return "usage: modemdiag ports [options]\n"

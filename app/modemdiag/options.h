@@ -9,7 +9,7 @@
 namespace modemdiag::app {
 
 // The program's commands: the window (no command name) and the headless jobs.
-enum class Command { kWindow, kRun, kConfigure, kPorts };
+enum class Command { kWindow, kRun, kConfigure, kPorts, kLine };
 
 struct Options {
     std::string home;
@@ -25,12 +25,15 @@ struct Options {
     bool password_given = false;  // --password, which every user of the machine can read
     std::string password_file;
     bool demo = false;
-    std::vector<std::string> faults;  // the simulated DUT's faults, with --demo
-    std::string json;                 // where the JSON report goes; "-": standard output
-    bool all = false;                 // ports: every COM number, present or not
-    std::string junit;                // where the JUnit report goes
-    bool show_log = false;            // the headless run prints its log after the log's path
-    std::string replay;               // with --demo: a mailed log the simulated DUT plays back
+    std::vector<std::string> faults;      // the simulated DUT's faults, with --demo
+    std::string json;                     // where the JSON report goes; "-": standard output
+    bool all = false;                     // ports: every COM number, present or not
+    std::string junit;                    // where the JUnit report goes
+    bool show_log = false;                // the headless run prints its log after the log's path
+    std::string replay;                   // with --demo: a mailed log the simulated DUT plays back
+    std::vector<std::string> line_ports;  // line: "PORT[=NUMBER[,cd=PORT]]", one per DUT
+    std::string numbers;                  // line: the numbers file
+    bool line_all = false;                // line: every present port the numbers file names
     bool help = false;
     bool version = false;
 };

@@ -43,7 +43,7 @@ std::string JsonReport(const RunReport& report) {
     const auto port = [](const PortReport& p) {
         return json{{"port", p.port}, {"device", p.device}};
     };
-    const json document = {
+    json document = {
         {"program", "modemdiag"},
         {"version", report.version},
         {"started", report.started},
@@ -64,6 +64,9 @@ std::string JsonReport(const RunReport& report) {
         {"log", report.log_path.empty() ? json(nullptr) : json(report.log_path)},
         {"exit_status", report.exit_status},
     };
+    if (!report.line_port.empty()) {
+        document.insert(std::next(document.begin()), {"port", report.line_port});
+    }
     // Texts come from the modem: bytes that are not UTF-8 become U+FFFD instead of failing.
     return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

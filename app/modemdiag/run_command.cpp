@@ -17,25 +17,15 @@
 #include "app/modemdiag/qt_job_loop.h"
 #include "app/modemdiag/report_output.h"
 #include "app/modemdiag/report_run.h"
-#include "app_version.h"
-#include "runs/log_format.h"
+#include "app/modemdiag/run_outcome.h"
 #include "engine/run_halted.h"
+#include "runs/log_format.h"
 #include "serial/port_holder.h"
 #include "serial/port_survey.h"
 
 namespace modemdiag::app {
 
 namespace {
-
-// The port whose hunt gave up, and what is known against its device, for the why line.
-diagnosis::UnreachablePort UnreachablePortOf(const RunRecord& record, const frmMain& form,
-                                             const Program& program) {
-    const bool cd = record.unreachable == RunLink::kCd;
-    const std::string port = form.cmbPort[cd ? 1 : 0].Text();
-    const std::string device = program.DeviceOf(port);
-    return {cd ? "second modem" : "modem", port, device, PortProblem(device),
-            NoAtPortKind(RoleOf(device))};
-}
 
 // What the run cannot start without, named by its option; empty when nothing is missing.
 std::string MissingInput(const frmMain& form) {
@@ -107,24 +97,13 @@ private:
 int RunJob::Finish() {
     if (live_) display_.Draw();
     const RunRecord& record = engine_.record();
-    const frmMain& form = engine_.form;
-    RunReport report = ReportOf(record, engine_.diagnoses());
-    report.version = kAppVersionText;
-    report.started = started_;
-    report.ended = LocalTimeNow();
-    report.dut = {form.cmbPort[0].Text(), program_.DeviceOf(form.cmbPort[0].Text())};
-    if (form.chkCSD.Value == 1) {
-        report.cd = PortReport{form.cmbPort[1].Text(), program_.DeviceOf(form.cmbPort[1].Text())};
-    }
-    report.exit_status = RunExitStatus(record);
+    const RunReport report = EngineRunReport(engine_, program_, started_);
     if (record.log.written) {
         std::fputs(DiagnosisLines(report.diagnoses).c_str(), stdout);
         std::printf("log: %s\n", report.log_path.c_str());
         if (options_.show_log) std::cout << "\n" << LogText(record) << "\n";
     } else {
-        const diagnosis::Diagnosis why =
-            diagnosis::DiagnoseUnreachable(UnreachablePortOf(record, form, program_));
-        std::fputs(DiagnosisLines({why}).c_str(), stdout);
+        std::fputs(DiagnosisLines({UnreachableWhy(engine_, program_)}).c_str(), stdout);
     }
     std::cout.flush();
     std::fflush(stdout);

@@ -57,8 +57,8 @@ _modemdiag_value() {
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             ;;
-        --json | --junit | --replay | --password-file | --dut) _modemdiag_files "$cur" ;;
-        --number | --apn | --user | --password | --ping | --rate | --seed) COMPREPLY=() ;;
+        --json | --junit | --replay | --password-file | --dut | --numbers | --dir) _modemdiag_files "$cur" ;;
+        --number | --apn | --user | --password | --ping | --rate | --seed | --line) COMPREPLY=() ;;
         *) return 1 ;;
     esac
 }
@@ -75,11 +75,11 @@ _modemdiag() {
     COMPREPLY=()
     _modemdiag_word
     case ${COMP_WORDS[1]} in
-        run | configure | ports) [[ COMP_CWORD -gt 1 ]] && command=${COMP_WORDS[1]} ;;
+        run | configure | ports | line) [[ COMP_CWORD -gt 1 ]] && command=${COMP_WORDS[1]} ;;
     esac
     _modemdiag_value "$program" "$_modemdiag_option" run && return
     if [[ COMP_CWORD -eq 1 && $_modemdiag_cur != -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "run configure ports" -- "$_modemdiag_cur")
+        mapfile -t COMPREPLY < <(compgen -W "run configure ports line" -- "$_modemdiag_cur")
     elif [[ $_modemdiag_cur == -* ]]; then
         _modemdiag_options "$program" $command
     fi

@@ -92,7 +92,7 @@ struct PageCase {
 };
 
 const PageCase kPages[] = {
-    {"modemdiag", "modemdiag", {{}, {"run"}, {"configure"}, {"ports"}}},
+    {"modemdiag", "modemdiag", {{}, {"run"}, {"configure"}, {"ports"}, {"line"}}},
     {"modemsim", "modemsim", {{}}},
 };
 
