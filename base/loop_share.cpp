@@ -57,6 +57,20 @@ LoopShare::LoopShare(EventLoop& loop) : loop_(loop), alive_(std::make_shared<boo
         }
     });
     look_->SetInterval(kLookEvery);
+    pause_timer_ = loop_.CreateTimer([this] {
+        pause_timer_->SetEnabled(false);
+        pause_.over = true;
+        // `then` may pause again: the handle of this pause goes only once it is over.
+        const std::unique_ptr<Hold> over = std::move(pause_hold_);
+        if (hold_.Active()) hold_.Finish();
+    });
+}
+
+void LoopShare::PauseFor(Millis wait, std::function<void()> then) {
+    pause_.over = false;
+    pause_hold_ = hold_.Begin(pause_, std::move(then), [this] { LetGo(); });
+    pause_timer_->SetInterval(wait);
+    pause_timer_->SetEnabled(true);
 }
 
 LoopShare::~LoopShare() { *alive_ = false; }

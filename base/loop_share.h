@@ -26,6 +26,9 @@ public:
     void Post(std::function<void()> event) override;
     // A blocking wait blocks the thread, and with it every share: as a blocking call would.
     void BlockFor(Millis wait) override { loop_.BlockFor(wait); }
+    // Holds this share alone for `wait` of the shared loop's time, then runs `then`, then what
+    // was held, as a blocking wait would have it.
+    void PauseFor(Millis wait, std::function<void()> then) override;
     // Keeps this share's ticks and posted events while the work goes on, looked at every 20 ms
     // of the shared loop's time; let go, the kept events run as posted, then each timer that fell
     // due ticks once if it still runs.
@@ -40,6 +43,16 @@ private:
     EventLoop& loop_;
     LoopHold hold_;
     std::unique_ptr<Timer> look_;  // looks at the held work while the hold is on
+    // A pause is a hold on work that is over when its timer says so.
+    class Pause : public OutsideWork {
+    public:
+        bool Over() override { return over; }
+        void AwaitOver() override { over = true; }
+        bool over = false;
+    };
+    Pause pause_;
+    std::unique_ptr<Timer> pause_timer_;
+    std::unique_ptr<Hold> pause_hold_;
     std::vector<std::function<void()>> kept_;
     std::vector<ShareTimer*> held_ticks_;
     std::vector<ShareTimer*> timers_;  // those alive

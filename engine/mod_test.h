@@ -184,6 +184,8 @@ private:
     void SendCd(std::string_view text);
     void Blink(std::string_view text);
     void ArmTimeOut(int interval_ms);
+    // A wait inside a handler, the handler's rest after it (EventLoop::PauseFor).
+    void PauseThen(Millis wait, std::function<void()> rest);
     void IssueStep(const StepRow& step);
     // Marks the step's pair waiting and puts its status text on the status line, blinking.
     void Announce(const StepRow& step);

@@ -77,8 +77,12 @@ public:
     }
     void Stop() override {
         std::fprintf(stderr, "%s: stopping: every DUT's log is being written\n", kName);
+        // Through each engine's own loop: a DUT that pauses takes the stop after its pause, as
+        // a lone run takes it after a blocking wait.
         for (const auto& slot : duts_) {
-            if (!slot->watch->ended()) slot->engine->StopTestConfirmed();
+            if (slot->watch->ended()) continue;
+            modTest* const engine = slot->engine;
+            engine->environment().loop.Post([engine] { engine->StopTestConfirmed(); });
         }
     }
     void Abandon() override { reports_.Discard(); }

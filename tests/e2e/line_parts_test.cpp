@@ -66,7 +66,7 @@ TEST(LinePortsTest, ReadsANumbersFileAndNamesTheLineOfAFault) {
          ""},
         {"ABadNumber", "port,number\nCOM3,0123\nCOM4,01x3\n", {}, "line 3: \"01x3\" is not"},
         {"NoNumber", "COM3,0123\nCOM4\n", {}, "line 2: expected PORT,NUMBER"},
-        {"ThreeFields", "COM3,0123,9\n", {}, "line 1: more than two fields"},
+        {"ThreeFields", "COM2,0456\nCOM3,0123,9\n", {}, "line 2: more than two fields"},
         {"APortTwice", "COM3,0123\nCOM3,0456\n", {}, "line 2: COM3 has a number already"},
     };
     for (const Case& c : cases) {
