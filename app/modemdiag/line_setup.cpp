@@ -5,7 +5,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <map>
 #include <sstream>
 
 namespace modemdiag::app {
@@ -108,7 +108,7 @@ bool ResolveLine(const Options& options, Program& program, std::vector<ResolvedD
             "or --all";
         return false;
     }
-    std::set<std::string> taken;  // every DUT's port and every CD: none serves two DUTs
+    std::map<std::string, std::string> taken;  // each DUT's port and CD, and whose it is
     for (const LineDut& dut : given) {
         ResolvedDut resolved;
         resolved.com = program.ComNameOf("--port", AsPath(dut.port), error);
@@ -120,18 +120,24 @@ bool ResolveLine(const Options& options, Program& program, std::vector<ResolvedD
                      "=NUMBER, or a line for it in --numbers";
             return false;
         }
-        if (!taken.insert(resolved.com).second) {
-            *error = dut.port + " is named twice: a port serves one DUT at a time";
+        if (const auto it = taken.find(resolved.com); it != taken.end()) {
+            *error = it->second.empty()
+                         ? dut.port + " is named twice: a port serves one DUT at a time"
+                         : dut.port + " is already the CD of " + it->second +
+                               ": a CD serves one DUT at a time";
             return false;
         }
+        taken[resolved.com] = {};
         if (!dut.cd.empty()) {
             resolved.cd_com = program.ComNameOf("--port cd=", AsPath(dut.cd), error);
             if (resolved.cd_com.empty()) return false;
-            if (!taken.insert(resolved.cd_com).second) {
-                *error = "cd=" + dut.cd + " of " + dut.port +
-                         " is another DUT's port or CD: a CD serves one DUT at a time";
+            if (const auto it = taken.find(resolved.cd_com); it != taken.end()) {
+                *error = "cd=" + dut.cd + " of " + dut.port + " is already " +
+                         (it->second.empty() ? "a DUT" : "the CD of " + it->second) +
+                         ": a CD serves one DUT at a time";
                 return false;
             }
+            taken[resolved.cd_com] = dut.port;
         }
         duts->push_back(resolved);
     }

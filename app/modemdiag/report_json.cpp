@@ -43,8 +43,10 @@ std::string JsonReport(const RunReport& report) {
     const auto port = [](const PortReport& p) {
         return json{{"port", p.port}, {"device", p.device}};
     };
-    json document = {
-        {"program", "modemdiag"},
+    // A DUT of a line says its port right after the program's name.
+    json document = {{"program", "modemdiag"}};
+    if (!report.line_port.empty()) document["port"] = report.line_port;
+    const json rest = {
         {"version", report.version},
         {"started", report.started},
         {"ended", report.ended},
@@ -64,9 +66,7 @@ std::string JsonReport(const RunReport& report) {
         {"log", report.log_path.empty() ? json(nullptr) : json(report.log_path)},
         {"exit_status", report.exit_status},
     };
-    if (!report.line_port.empty()) {
-        document.insert(std::next(document.begin()), {"port", report.line_port});
-    }
+    for (const auto& [key, value] : rest.items()) document[key] = value;
     // Texts come from the modem: bytes that are not UTF-8 become U+FFFD instead of failing.
     return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

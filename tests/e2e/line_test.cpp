@@ -123,7 +123,7 @@ TEST(LineTest, EightDutsWithMixedFaultsEndWithTheirOwnVerdictsAndLogs) {
         ASSERT_TRUE(ReadLog(home.Read("LogTst/" + name), &record, &error)) << name << error;
         EXPECT_EQ(record.imei, report["identity"]["imei"]) << name;
         // The output names the port on each line of its events.
-        EXPECT_NE(output.find(com + ": status: Checking modem"), std::string::npos) << output;
+        EXPECT_NE(output.find(com + ": Check Modem: Pass\n"), std::string::npos) << output;
     }
     ASSERT_EQ(reports.size(), 8u);
     std::map<std::string, int> imeis;
