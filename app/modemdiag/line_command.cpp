@@ -77,12 +77,16 @@ public:
     }
     void Stop() override {
         std::fprintf(stderr, "%s: stopping: every DUT's log is being written\n", kName);
-        // Through each engine's own loop: a DUT that pauses takes the stop after its pause, as
-        // a lone run takes it after a blocking wait.
         for (const auto& slot : duts_) {
             if (slot->watch->ended()) continue;
             modTest* const engine = slot->engine;
-            engine->environment().loop.Post([engine] { engine->StopTestConfirmed(); });
+            // A DUT in a pause of its own takes the stop after it, as a lone run takes it after
+            // a blocking wait; any other at once, a dial-up under way ending with it.
+            if (engine->environment().loop.Holding() && !engine->DialupRunning()) {
+                engine->environment().loop.Post([engine] { engine->StopTestConfirmed(); });
+            } else {
+                engine->StopTestConfirmed();
+            }
         }
     }
     void Abandon() override { reports_.Discard(); }

@@ -196,13 +196,18 @@ TEST(LineTest, AStopDuringFourDialUpsEndsEachAndWritesEveryLog) {
     ASSERT_GT(modems, 0) << home.Read("modemsim.out");
     // Stand-ins named as the demo's: each dial says it is up on its unit and stays, until ended.
     const std::string dials = home.path() + "/dials", hangups = home.path() + "/hangups";
-    home.WriteLines(
-        "bin/gprs-dial",
-        {"#!/bin/sh", "unit=0", "while [ $# -gt 0 ]; do [ \"$1\" = unit ] && unit=$2; shift; done",
-         "echo \"$unit $$\" >> " + dials, "exec sleep 120"});
-    home.WriteLines("bin/hangup", {"#!/bin/sh", "echo \"$2\" >> " + hangups});
-    for (const char* script : {"bin/gprs-dial", "bin/hangup"}) {
-        chmod((home.path() + "/" + script).c_str(), 0755);
+    std::filesystem::create_directory(home.path() + "/bin");
+    const std::pair<const char*, std::string> scripts[] = {
+        {"bin/gprs-dial",
+         "#!/bin/sh\nunit=0\n"
+         "while [ $# -gt 0 ]; do [ \"$1\" = unit ] && unit=$2; shift; done\n"
+         "echo \"$unit $$\" >> " +
+             dials + "\nexec sleep 120\n"},
+        {"bin/hangup", "#!/bin/sh\necho \"$2\" >> " + hangups + "\n"},
+    };
+    for (const auto& [name, text] : scripts) {
+        std::ofstream(home.path() + "/" + name) << text;
+        chmod((home.path() + "/" + name).c_str(), 0755);
     }
     testing_support::ProgramStart start;
     start.args = LineArgs(dir, 4, home);
@@ -214,7 +219,7 @@ TEST(LineTest, AStopDuringFourDialUpsEndsEachAndWritesEveryLog) {
     const pid_t line = testing_support::Start(start);
     ASSERT_GT(line, 0);
     bool all_dialling = false;
-    for (int i = 0; i < 1200 && !all_dialling; ++i) {
+    for (int i = 0; i < 1200 && !all_dialling && Running(line); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::ifstream file(dials);
         int count = 0;
@@ -232,8 +237,15 @@ TEST(LineTest, AStopDuringFourDialUpsEndsEachAndWritesEveryLog) {
         RunRecord record;
         std::string error;
         ASSERT_TRUE(ReadLog(home.Read("LogTst/" + name), &record, &error)) << error;
-        EXPECT_NE(home.Read("LogTst/" + name).find("Canceled by user"), std::string::npos) << name;
     }
+    // Each DUT's line of the summary says it was stopped.
+    const std::string out = home.Read("out");
+    std::size_t stopped = 0;
+    for (auto at = out.find(" STOPPED "); at != std::string::npos;
+         at = out.find(" STOPPED ", at + 1)) {
+        ++stopped;
+    }
+    EXPECT_EQ(stopped, 4u) << out;
     // Each dial-up ended, each hung up on its own unit.
     std::ifstream dialled(dials);
     std::vector<std::string> units;
