@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QSocketNotifier>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -208,16 +207,8 @@ int RunLineCommand(const std::vector<std::string>& args) {
         slot->dialogs.Release();
     }
     std::fflush(stdout);
-    // A resized terminal gets the table at its new width at once.
-    std::optional<ResizeSignal> resized;
-    std::optional<QSocketNotifier> on_resize;
-    if (live) {
-        resized.emplace();
-        on_resize.emplace(resized->fd(), QSocketNotifier::Read);
-        QObject::connect(&*on_resize, &QSocketNotifier::activated, [&] {
-            if (resized->TakeResize()) job.Draw();
-        });
-    }
+    std::optional<RedrawOnResize> redraw;
+    if (live) redraw.emplace([&] { job.Draw(); });
     const std::string started = LocalTimeNow();
     for (const auto& slot : line_duts) {
         slot->started = started;

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <QAbstractEventDispatcher>
-#include <QSocketNotifier>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -160,16 +158,8 @@ int RunTestCommand(const std::vector<std::string>& args) {
     const bool live = options.json != "-" && DrawsInPlace(STDOUT_FILENO);
     RunJob job(program, options, reports, live);
     job.SetStarted(LocalTimeNow());
-    // A resized terminal gets the frame at its new width at once, not at the next event.
-    std::optional<ResizeSignal> resized;
-    std::optional<QSocketNotifier> on_resize;
-    if (live) {
-        resized.emplace();
-        on_resize.emplace(resized->fd(), QSocketNotifier::Read);
-        QObject::connect(&*on_resize, &QSocketNotifier::activated, [&] {
-            if (resized->TakeResize()) job.display().Draw();
-        });
-    }
+    std::optional<RedrawOnResize> redraw;
+    if (live) redraw.emplace([&] { job.display().Draw(); });
     // A start refused (a quotation mark in the number, say) is told in one line, not as a box.
     dialogs.Hold();
     engine.btnTest_Click();
