@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app_version.h"
+#include "sim/identity.h"
 #include "sim/modem.h"
 #include "sim/pty/flooding_line.h"
 #include "sim/pty/poll_loop.h"
@@ -100,18 +101,6 @@ int Refuse(const std::string& problem) {
     return kInvalidInput;
 }
 
-// The IMEI of modem `k` of a line: the maker's type code, a serial of its own, the check digit.
-std::string LineImei(int k) {
-    std::string digits = "35693803" + std::to_string(100000 + k).substr(0, 6);
-    int sum = 0;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        int d = digits[digits.size() - 1 - i] - '0';
-        if (i % 2 == 0) d = d * 2 > 9 ? d * 2 - 9 : d * 2;
-        sum += d;
-    }
-    return digits + std::to_string((10 - sum % 10) % 10);
-}
-
 // The SIM number of modem `k` of a line.
 std::string LineNumber(int k) {
     const std::string serial = std::to_string(1000 + k);
@@ -126,7 +115,7 @@ int ServeLine(int count, const std::string& dir, const modemdiag::sim::Scenario&
     std::vector<modemdiag::sim::Scenario> scenarios(static_cast<std::size_t>(count), base);
     for (int k = 1; k <= count; ++k) {
         modemdiag::sim::Scenario& scenario = scenarios[static_cast<std::size_t>(k - 1)];
-        scenario.imei = LineImei(k);
+        scenario.imei = modemdiag::sim::LineImei(k);
         scenario.own_number = LineNumber(k);
         scenario.seed = base.seed + static_cast<std::uint32_t>(k - 1);
     }

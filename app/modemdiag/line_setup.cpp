@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 
+#include "serial/port_directory.h"
+
 namespace modemdiag::app {
 
 namespace {
@@ -111,7 +113,7 @@ bool ResolveLine(const Options& options, Program& program, std::vector<ResolvedD
     std::map<std::string, std::string> taken;  // each DUT's port and CD, and whose it is
     for (const LineDut& dut : given) {
         ResolvedDut resolved;
-        resolved.com = program.ComNameOf("--port", AsPath(dut.port), error);
+        resolved.com = program.ComNameOf("--port", AsPath(dut.port), error, kLastLineComNumber);
         if (resolved.com.empty()) return false;
         resolved.number =
             dut.number.empty() ? NumberOf(numbers, dut.port, same_device) : dut.number;
@@ -129,7 +131,7 @@ bool ResolveLine(const Options& options, Program& program, std::vector<ResolvedD
         }
         taken[resolved.com] = {};
         if (!dut.cd.empty()) {
-            resolved.cd_com = program.ComNameOf("--port cd=", AsPath(dut.cd), error);
+            resolved.cd_com = program.ComNameOf("cd=", AsPath(dut.cd), error, kLastLineComNumber);
             if (resolved.cd_com.empty()) return false;
             if (const auto it = taken.find(resolved.cd_com); it != taken.end()) {
                 *error = "cd=" + dut.cd + " of " + dut.port + " is already " +

@@ -19,6 +19,7 @@
 #include "serial/port_holder.h"
 #include "serial/port_scan.h"
 #include "serial/qt/port_info.h"
+#include "sim/identity.h"
 #include "sim/scenario.h"
 
 namespace modemdiag::app {
@@ -110,6 +111,7 @@ bool Program::BuildShared(const Options& options, int demo_duts, std::string* er
         for (int port = 1; port <= demo_duts; ++port) {
             sim::Scenario scenario;
             scenario.own_number = DemoLineNumber(port);
+            scenario.imei = sim::LineImei(port);
             for (const std::string& fault : options.faults) {
                 if (!sim::SetFault(scenario, fault)) {
                     *error = "unknown fault: " + fault;
@@ -210,7 +212,8 @@ bool Program::NumberGivenDevices(const Options& options, std::string* error) {
     return true;
 }
 
-std::string Program::ComNameOf(const char* option, const std::string& given, std::string* error) {
+std::string Program::ComNameOf(const char* option, const std::string& given, std::string* error,
+                               int last_number) {
     // Like a terminal program's -D: a device path names the port for this run, under a COM
     // number of its own unless one already names the device.
     if (given.find('/') == std::string::npos) return given;
@@ -221,9 +224,10 @@ std::string Program::ComNameOf(const char* option, const std::string& given, std
                  (errno == ENOENT ? "no such device" : std::strerror(errno));
         return {};
     }
-    const int number = NumberForDevice(ports_, given);
+    const int number = NumberForDevice(ports_, given, last_number);
     if (number == 0) {
-        *error = std::string(option) + " " + given + ": COM1 to COM30 are all taken";
+        *error = std::string(option) + " " + given + ": COM1 to COM" + std::to_string(last_number) +
+                 " are all taken";
         return {};
     }
     com_names_[given] = "COM" + std::to_string(number);
@@ -273,6 +277,14 @@ bool Program::Preset(modTest& engine, Options& options, std::string* error) {
     if (options.csd && options.cd_port.empty()) options.cd_port = "COM2";
     for (std::string* given : {&options.port, &options.cd_port}) {
         if (const auto it = com_names_.find(*given); it != com_names_.end()) *given = it->second;
+        // A DUT of a line numbered past the port lists' thirty is listed for its own engine.
+        if (!engine.hooks.line_port.empty() && !DeviceOf(*given).empty()) {
+            for (ComboBox& list : engine.form.cmbPort) {
+                if (std::find(list.List.begin(), list.List.end(), *given) == list.List.end()) {
+                    list.AddItem(*given);
+                }
+            }
+        }
     }
     if (!options.port.empty() && !SelectPort(engine, 0, options.port)) {
         *error = Unavailable("--port", options.port);

@@ -44,7 +44,8 @@ public:
     modTest& AddEngine(Dialogs& dialogs, const std::string& line_port);
     // The COM name of a port given as COMn or as a device path, which then takes a COM number
     // for this run as --port's does; empty with `error` set.
-    std::string ComNameOf(const char* option, const std::string& given, std::string* error);
+    std::string ComNameOf(const char* option, const std::string& given, std::string* error,
+                          int last_number = 30);
     const PortMap& ports() const { return ports_; }
 
     modTest& engine() { return *engine_; }
