@@ -117,6 +117,10 @@ bool ResolveLine(const Options& options, Program& program, std::vector<ResolvedD
         if (resolved.com.empty()) return false;
         resolved.number =
             dut.number.empty() ? NumberOf(numbers, dut.port, same_device) : dut.number;
+        // A simulated DUT's SIM has the number the demo gave it.
+        if (resolved.number.empty() && options.demo && ComNumber(resolved.com) != 0) {
+            resolved.number = DemoLineNumber(ComNumber(resolved.com));
+        }
         if (resolved.number.empty()) {
             *error = dut.port + " has no number: give --port " + dut.port +
                      "=NUMBER, or a line for it in --numbers";

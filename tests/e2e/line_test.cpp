@@ -278,7 +278,10 @@ TEST(LineTest, InputThatCannotBeTestedIsRefusedInOneLine) {
     };
     const std::string numbers = home.path() + "/numbers.csv";
     const Case cases[] = {
-        {"APortWithoutANumber", {"--demo", "--port", "COM1"}, "COM1 has no number"},
+        {"APortWithoutANumber",
+         {"--map", "COM1=/dev/null", "--map", "COM2=/dev/null", "--port", "COM1=0123", "--port",
+          "COM2"},
+         "COM2 has no number"},
         {"ANumberThatIsNone", {"--demo", "--port", "COM1=01\"23"}, "is not a SIM number"},
         {"ABadNumbersFile",
          {"--demo", "--numbers", numbers, "--port", "COM1"},
