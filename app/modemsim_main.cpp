@@ -26,6 +26,7 @@
 #include "sim/pty/flooding_line.h"
 #include "sim/pty/poll_loop.h"
 #include "sim/pty/pty_port.h"
+#include "sim/pty/simulated_line.h"
 #include "sim/replay.h"
 #include "sim/replay_modem.h"
 #include "sim/scenario.h"
@@ -47,7 +48,7 @@ void Usage(std::FILE* out) {
         "usage: modemsim --dut PATH [--number N] [--rate R] [--seed S] [--verbose]\n"
         "                [--fault NAME ...] [--flood UNIT --flood-at TEXT [--flood-bytes N]]\n"
         "       modemsim --dut PATH --replay LOG\n"
-        "       modemsim --line N --dir DIR [--fault [K:]NAME ...] [--seed S]\n"
+        "       modemsim --line N --dir DIR [--fault [K:]NAME ...] [--seed S] [--plug-every S]\n"
         "  --dut PATH    link to the simulated modem's port (a stale link is replaced)\n"
         "  --number N    the SIM's own number (messages sent to it come back)\n"
         "  --rate R      the modem's line rate; 0 (default) accepts any rate\n"
@@ -59,6 +60,9 @@ void Usage(std::FILE* out) {
         "                to DIR/modem-N; DIR/numbers.csv gives each link's number\n"
         "  --dir DIR     the folder of a line's links and numbers.csv (made when missing)\n"
         "  --fault K:NAME  with --line: a fault of modem K alone; NAME alone: of every modem\n"
+        "  --plug-every S  with --line: every S seconds a modem chosen by the seed is unplugged\n"
+        "                (its link goes) or plugged in again; DIR/control takes \"plug K\" and\n"
+        "                \"unplug K\" lines at any time\n"
         "  --verbose     print what the modem receives and sends, as it happens\n"
         "  --flood UNIT  creg, ring or nul: once the program has sent the text of --flood-at,\n"
         "                the modem floods +CREG: 2 lines, RING lines or NUL bytes as fast as\n"
@@ -101,28 +105,21 @@ int Refuse(const std::string& problem) {
     return kInvalidInput;
 }
 
-// The SIM number of modem `k` of a line.
-std::string LineNumber(int k) {
-    const std::string serial = std::to_string(1000 + k);
-    return "0700000" + serial.substr(serial.size() - 3);
-}
-
 // Serves a line of `count` modems until stopped: links DIR/modem-K, and DIR/numbers.csv.
 int ServeLine(int count, const std::string& dir, const modemdiag::sim::Scenario& base,
-              const std::vector<std::pair<int, std::string>>& faults) {
-    std::error_code made;
-    std::filesystem::create_directories(dir, made);
+              const std::vector<std::pair<int, std::string>>& faults, long plug_every_s) {
     std::vector<modemdiag::sim::Scenario> scenarios(static_cast<std::size_t>(count), base);
     for (int k = 1; k <= count; ++k) {
         modemdiag::sim::Scenario& scenario = scenarios[static_cast<std::size_t>(k - 1)];
         scenario.imei = modemdiag::sim::LineImei(k);
-        scenario.own_number = LineNumber(k);
+        scenario.own_number = modemdiag::sim::LineNumber(k);
         scenario.seed = base.seed + static_cast<std::uint32_t>(k - 1);
     }
     for (const auto& [k, name] : faults) {
-        if (k > count)
+        if (k > count) {
             return Refuse("--fault " + std::to_string(k) + ":" + name + ": no modem " +
                           std::to_string(k));
+        }
         for (int i = 1; i <= count; ++i) {
             if ((k == 0 || k == i) &&
                 !modemdiag::sim::SetFault(scenarios[static_cast<std::size_t>(i - 1)], name)) {
@@ -132,24 +129,11 @@ int ServeLine(int count, const std::string& dir, const modemdiag::sim::Scenario&
     }
     try {
         modemdiag::sim::PollLoop loop;
-        std::vector<std::unique_ptr<modemdiag::sim::PtyPort>> ports;
-        std::vector<std::unique_ptr<modemdiag::sim::Modem>> modems;
-        std::string numbers = "port,number\n";
-        for (int k = 1; k <= count; ++k) {
-            const std::string link = dir + "/modem-" + std::to_string(k);
-            ports.push_back(std::make_unique<modemdiag::sim::PtyPort>(loop, link));
-            modems.push_back(std::make_unique<modemdiag::sim::Modem>(
-                loop, *ports.back(), scenarios[static_cast<std::size_t>(k - 1)]));
-            numbers += link + "," + scenarios[static_cast<std::size_t>(k - 1)].own_number + "\n";
+        modemdiag::sim::SimulatedLine line(loop, dir, std::move(scenarios));
+        line.OpenControl();
+        if (plug_every_s > 0) {
+            line.PlugEvery(std::chrono::seconds(plug_every_s), base.seed);
         }
-        // Written whole under another name first: a reader never sees half a file.
-        const std::string path = dir + "/numbers.csv";
-        {
-            std::ofstream file(path + ".new", std::ios::binary | std::ios::trunc);
-            file << numbers;
-            if (!file.flush()) throw std::runtime_error("cannot write " + path);
-        }
-        std::filesystem::rename(path + ".new", path);
         std::fprintf(stderr, "modemsim: serving %d modems at %s/modem-1 to modem-%d\n", count,
                      dir.c_str(), count);
         loop.Run(&stop_requested);
@@ -172,6 +156,7 @@ int main(int argc, char** argv) {
     std::string flood_at;
     long flood_bytes = 0;
     long line_size = 0;
+    long plug_every = 0;
     std::string dir;
     std::vector<std::string> fault_names;
     enum : int {
@@ -187,7 +172,8 @@ int main(int argc, char** argv) {
         kFloodAt,
         kFloodBytes,
         kLine,
-        kDir
+        kDir,
+        kPlugEvery
     };
     const option kOptions[] = {
         {"dut", required_argument, nullptr, kDut},
@@ -203,6 +189,7 @@ int main(int argc, char** argv) {
         {"flood-bytes", required_argument, nullptr, kFloodBytes},
         {"line", required_argument, nullptr, kLine},
         {"dir", required_argument, nullptr, kDir},
+        {"plug-every", required_argument, nullptr, kPlugEvery},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -258,6 +245,11 @@ int main(int argc, char** argv) {
             case kDir:
                 dir = optarg;
                 break;
+            case kPlugEvery:
+                if (!ParseNumber(optarg, &plug_every) || plug_every < 1) {
+                    return Refuse(std::string("bad --plug-every (seconds, from 1): ") + optarg);
+                }
+                break;
             case kFlood:
                 flood.emplace();
                 if (!modemdiag::sim::FloodUnit(optarg, &flood->unit)) {
@@ -295,9 +287,10 @@ int main(int argc, char** argv) {
                                 colon == std::string::npos ? given : given.substr(colon + 1));
         }
         InstallStopHandlers();
-        return ServeLine(static_cast<int>(line_size), dir, scenario, faults);
+        return ServeLine(static_cast<int>(line_size), dir, scenario, faults, plug_every);
     }
     if (!dir.empty()) return Refuse("--dir is for --line");
+    if (plug_every > 0) return Refuse("--plug-every is for --line");
     for (const std::string& name : fault_names) {
         if (!modemdiag::sim::SetFault(scenario, name)) return Refuse("unknown fault: " + name);
     }
