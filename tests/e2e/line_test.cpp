@@ -267,6 +267,46 @@ TEST(LineTest, AStopDuringFourDialUpsEndsEachAndWritesEveryLog) {
     EXPECT_TRUE(all_hung_up) << Read(hangups);
 }
 
+// A modem unplugged during the line fails alone, with its log; the others go on and pass.
+TEST(LineTest, AModemUnpluggedMidRunFailsAloneAndTheOthersPass) {
+    TempHome home;
+    const std::string dir = home.path() + "/line";
+    const pid_t modems = StartLine(dir, 3, {}, home.path() + "/modemsim.out");
+    ASSERT_GT(modems, 0) << home.Read("modemsim.out");
+    testing_support::ProgramStart start;
+    start.args = LineArgs(dir, 3, home);
+    start.out_file = home.path() + "/out";
+    start.err_file = home.path() + "/err";
+    const pid_t line = testing_support::Start(start);
+    ASSERT_GT(line, 0);
+    ASSERT_TRUE(testing_support::WaitForText(home.path() + "/out", "Registration: Pass",
+                                             std::chrono::seconds(60)))
+        << home.Read("out");
+    std::ofstream(dir + "/control") << "unplug 2\n";
+    const auto ending = testing_support::Finish(line, std::chrono::seconds(150));
+    Stop(modems);
+    const std::string out = home.Read("out");
+    EXPECT_TRUE(ending.exited);
+    EXPECT_EQ(ending.code, 1) << out;
+    ASSERT_EQ(home.LogFiles().size(), 3u) << out;
+    std::istringstream lines(out);
+    int passed = 0, failed = 0;
+    for (std::string text; std::getline(lines, text);) {
+        if (!std::regex_search(text, std::regex("^COM[0-9]+ +[0-9]{15} "))) continue;
+        if (text.find(" PASS ") != std::string::npos) ++passed;
+        if (text.find(" FAIL ") != std::string::npos) {
+            ++failed;
+            // Whatever step it was in, its why says the port went away.
+            const std::string port = text.substr(0, text.find(' '));
+            EXPECT_TRUE(std::regex_search(
+                out, std::regex(port + ": why [0-9]{4}: The modem's port " + port + " went away")))
+                << out;
+        }
+    }
+    EXPECT_EQ(passed, 2) << out;
+    EXPECT_EQ(failed, 1) << out;
+}
+
 // What cannot be tested as given is refused before any modem is opened, in one line naming it.
 TEST(LineTest, InputThatCannotBeTestedIsRefusedInOneLine) {
     TempHome home;
