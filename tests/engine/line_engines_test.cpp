@@ -156,8 +156,7 @@ TEST(LineEnginesTest, EachDutsRunIsTheLoneRunByteForByteAndInTime) {
         SCOPED_TRACE(faults[k - 1] == nullptr ? "healthy" : faults[k - 1]);
         Station lone_station;
         std::vector<std::unique_ptr<Dut>> lone;
-        lone.push_back(
-            std::make_unique<Dut>(lone_station, k, LineModem(k, faults[k - 1]), false));
+        lone.push_back(std::make_unique<Dut>(lone_station, k, LineModem(k, faults[k - 1]), false));
         RunAll(lone_station, lone);
         const Dut& in_line = *line[static_cast<std::size_t>(k - 1)];
         EXPECT_EQ(in_line.writes, lone[0]->writes);
