@@ -97,6 +97,13 @@ int main(int argc, char** argv) {
         }
         store_ms.push_back(Ms(Wall::now() - start));
     }
+    std::vector<double> connect_ms;
+    for (int i = 0; i < 30; ++i) {
+        store::Database station;
+        const auto start = Wall::now();
+        if (!station.Connect(url, &error)) return 1;
+        connect_ms.push_back(Ms(Wall::now() - start));
+    }
     for (int i = 0; i < 100; ++i) {
         const store::StoredRun run = testing_support::SampleRun(store::NewRunId());
         const auto start = Wall::now();
@@ -104,6 +111,7 @@ int main(int argc, char** argv) {
         deliver_ms.push_back(Ms(Wall::now() - start));
     }
     Print("store_run_median", Median(store_ms), "ms");
+    Print("connect_median", Median(connect_ms), "ms");
     Print("deliver_run_median_with_connect", Median(deliver_ms), "ms");
 
     // 1,000 runs kept while the database was away, then flushed.
@@ -124,38 +132,39 @@ int main(int argc, char** argv) {
         "INSERT INTO stations (name, host) SELECT 'line-' || n, 'host-' || n "
         "FROM generate_series(1, 30) n ON CONFLICT DO NOTHING",
         &error);
-    db.Run("DELETE FROM stations WHERE name NOT LIKE 'line-%'", &error);
-    std::vector<store::Row> ids;
-    db.Run("SELECT min(id) FROM stations WHERE name LIKE 'line-%'", {}, &ids, &error);
-    const long first_station = std::atol(ids.at(0).at(0)->c_str());
-    db.Run("TRUNCATE runs CASCADE", &error);
+    db.Run("TRUNCATE runs, daily_runs, daily_codes CASCADE", &error);
     const auto load_start = Wall::now();
-    // Station numbers of the rows count from 1; the plant's stations start at first_station.
+    // The rows name their station by number: line-1 to line-30.
     const bool loaded =
         db.Run(
             "CREATE TEMP TABLE plant_runs (id uuid, station_id bigint, firmware text,"
             " started bigint, passed boolean)",
             &error) &&
         db.Copy("plant_runs", runs, &error) &&
-        db.Run(("INSERT INTO runs (id, station_id, port, device, firmware, operator, signal,"
-                " started, ended, passed, stopped, exit_status, status, report, log_path,"
-                " version) SELECT id, station_id + " +
-                std::to_string(first_station - 1) +
-                ", 'COM1', '/dev/ttyUSB0', firmware, 'Telekom', '21', to_timestamp(started),"
-                " to_timestamp(started + 60), passed, false, CASE WHEN passed THEN 0 ELSE 1 END,"
-                " 'Completed', '{}', '', '1.0.1' FROM plant_runs")
-                   .c_str(),
-               &error) &&
+        db.Run(
+            "INSERT INTO runs (id, station_id, port, device, firmware, operator, signal,"
+            " started, ended, passed, stopped, exit_status, status, report, log_path, version)"
+            " SELECT p.id, s.id, 'COM1', '/dev/ttyUSB0', p.firmware, 'Telekom', '21',"
+            " to_timestamp(p.started), to_timestamp(p.started + 60), p.passed, false,"
+            " CASE WHEN p.passed THEN 0 ELSE 1 END, 'Completed', '{}', '', '1.0.1'"
+            " FROM plant_runs p JOIN stations s ON s.name = 'line-' || p.station_id",
+            &error) &&
         db.Run(
             "CREATE TEMP TABLE plant_codes (run_id uuid, position smallint, code text,"
             " step text, started bigint, station_id bigint, firmware text)",
             &error) &&
         db.Copy("plant_codes", codes, &error) &&
-        db.Run(("INSERT INTO codes SELECT run_id, position, code, step, to_timestamp(started),"
-                " station_id + " +
-                std::to_string(first_station - 1) + ", firmware FROM plant_codes")
-                   .c_str(),
-               &error) &&
+        db.Run("INSERT INTO codes SELECT run_id, position, code, step FROM plant_codes", &error) &&
+        // The day's counts, as the runs' own transactions keep them.
+        db.Run(
+            "INSERT INTO daily_runs SELECT (started AT TIME ZONE 'UTC')::date, station_id,"
+            " count(*), count(*) FILTER (WHERE passed) FROM runs GROUP BY 1, 2",
+            &error) &&
+        db.Run(
+            "INSERT INTO daily_codes SELECT (to_timestamp(c.started) AT TIME ZONE 'UTC')::date,"
+            " s.id, c.firmware, c.step, c.code, count(*) FROM plant_codes c"
+            " JOIN stations s ON s.name = 'line-' || c.station_id GROUP BY 1, 2, 3, 4, 5",
+            &error) &&
         db.Run("ANALYZE", &error);
     if (!loaded) {
         std::fprintf(stderr, "db_bench: %s\n", error.c_str());

@@ -1,6 +1,8 @@
 #include "store/run_store.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "store/schema.h"
 
@@ -35,73 +37,84 @@ Param OptionalText(const std::string& value) {
     return value.empty() ? Null() : Text(ValidText(value));
 }
 
-// The id of the row named `name` in a table of unique names, made when missing.
-bool IdOf(Database& db, const char* insert_or_find, const std::vector<Param>& params,
-          std::vector<Row>* rows, std::string* error) {
-    // A name made at once by another transaction is missed by the first try's snapshot.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!db.Run(insert_or_find, params, rows, error)) return false;
-        if (!rows->empty()) return true;
-    }
-    *error = "the database lost a new station or device";
-    return false;
+// The whole run in one statement, so that it costs the station one round trip: the station and
+// the device (made when new; their rows stay locked to the end, as the day's counts do), the run
+// (nothing more when its id, or a mailed log's content, is there already), its steps, its
+// codes and the day's counts. A mailed log's id is made from its content. The day's counts are
+// taken in one order, so that two runs counted at once wait for each other, never deadlock.
+constexpr const char* kRun = R"sql(
+WITH station AS (
+    INSERT INTO stations (name, host) SELECT $20::text, $21::text WHERE $20::text IS NOT NULL
+    ON CONFLICT (name) DO UPDATE SET host = EXCLUDED.host RETURNING id),
+device AS (
+    INSERT INTO devices (imei) SELECT $22::text WHERE $22::text IS NOT NULL
+    ON CONFLICT (imei) DO UPDATE SET imei = EXCLUDED.imei RETURNING id),
+run AS (
+    INSERT INTO runs (id, station_id, device_id, mailed, log_sha256, port, device, firmware,
+                      operator, signal, started, ended, passed, stopped, exit_status, status,
+                      report, log, log_path, version)
+    VALUES (coalesce($1::uuid, encode(substring(sha256($18::bytea) from 1 for 16), 'hex')::uuid),
+            (SELECT id FROM station), (SELECT id FROM device), $4, sha256($18::bytea), $5, $6,
+            $7, $8, $9, $10, $11, $12, $13, $14, $15, $16::jsonb, $18::bytea, $17, $19)
+    ON CONFLICT DO NOTHING RETURNING id, station_id),
+steps AS (
+    INSERT INTO steps (run_id, position, name, verdict, code, duration_ms, cause, action)
+    SELECT run.id, s.position, s.name, s.verdict, nullif(s.code, ''), s.duration_ms,
+           nullif(s.cause, ''), nullif(s.action, '')
+    FROM run, unnest($23::text[], $24::text[], $25::text[], $26::bigint[], $27::text[],
+                     $28::text[]) WITH ORDINALITY AS s(name, verdict, code, duration_ms, cause,
+                                                        action, position)),
+codes AS (
+    INSERT INTO codes (run_id, position, code, step)
+    SELECT run.id, c.position, c.code, nullif(c.step, '')
+    FROM run, unnest($29::text[], $30::text[]) WITH ORDINALITY AS c(code, step, position)),
+day AS (
+    INSERT INTO daily_runs (day, station_id, runs, passed)
+    SELECT coalesce($2::date, current_date), coalesce(run.station_id, 0), 1, $3::integer FROM run
+    ON CONFLICT (day, station_id) DO UPDATE
+    SET runs = daily_runs.runs + 1, passed = daily_runs.passed + EXCLUDED.passed),
+day_codes AS (
+    INSERT INTO daily_codes (day, station_id, firmware, step, code, raised)
+    SELECT coalesce($2::date, current_date), coalesce(run.station_id, 0), $7::text, c.step, c.code,
+           count(*)
+    FROM run, unnest($29::text[], $30::text[]) AS c(code, step)
+    GROUP BY run.station_id, c.step, c.code ORDER BY c.step, c.code
+    ON CONFLICT (day, station_id, firmware, step, code) DO UPDATE
+    SET raised = daily_codes.raised + EXCLUDED.raised)
+SELECT id FROM run)sql";
+
+// The date on the station's clock: the date part of its ISO 8601 start; none when unknown.
+Param DayOf(const std::string& started) {
+    const bool dated = started.size() >= 10 && started[4] == '-' && started[7] == '-' &&
+                       std::all_of(started.begin(), started.begin() + 10,
+                                   [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+    return dated ? Text(started.substr(0, 10)) : Null();
 }
 
-constexpr const char* kStation = R"sql(
-WITH made AS (INSERT INTO stations (name, host) VALUES ($1, $2)
-              ON CONFLICT (name) DO NOTHING RETURNING id, host)
-SELECT id, host FROM made UNION ALL SELECT id, host FROM stations WHERE name = $1)sql";
-
-constexpr const char* kDevice = R"sql(
-WITH made AS (INSERT INTO devices (imei) VALUES ($1) ON CONFLICT (imei) DO NOTHING RETURNING id)
-SELECT id FROM made UNION ALL SELECT id FROM devices WHERE imei = $1)sql";
-
-// A mailed log's id is made from its content, so that loading it again finds it.
-constexpr const char* kRun = R"sql(
-INSERT INTO runs (id, station_id, device_id, mailed, log_sha256, port, device, firmware, operator,
-                  signal, started, ended, passed, stopped, exit_status, status, report, log,
-                  log_path, version)
-VALUES (coalesce($1::uuid, encode(substring(sha256($18::bytea) from 1 for 16), 'hex')::uuid),
-        $2, $3, $4, sha256($18::bytea), $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15,
-        $16::jsonb, $18::bytea, $17, $19)
-ON CONFLICT DO NOTHING RETURNING id)sql";
-
-constexpr const char* kSteps = R"sql(
-INSERT INTO steps (run_id, position, name, verdict, code, duration_ms, cause, action)
-SELECT $1, s.position, s.name, s.verdict, nullif(s.code, ''), s.duration_ms,
-       nullif(s.cause, ''), nullif(s.action, '')
-FROM unnest($2::text[], $3::text[], $4::text[], $5::bigint[], $6::text[], $7::text[])
-     WITH ORDINALITY AS s(name, verdict, code, duration_ms, cause, action, position))sql";
-
-constexpr const char* kCodes = R"sql(
-INSERT INTO codes (run_id, position, code, step, started, station_id, firmware)
-SELECT r.id, c.position, c.code, nullif(c.step, ''), r.started, r.station_id, r.firmware
-FROM runs r, unnest($2::text[], $3::text[]) WITH ORDINALITY AS c(code, step, position)
-WHERE r.id = $1)sql";
+using Texts = std::vector<std::optional<std::string>>;
 
 bool StoreParts(Database& db, const StoredRun& run, bool* already, std::string* error) {
     const RunOrigin& o = run.origin;
-    std::vector<Row> rows;
-    Param station = Null();
-    if (!run.mailed) {
-        const std::string name = ValidText(o.station), host = ValidText(o.host);
-        if (!IdOf(db, kStation, {Text(name), Text(host)}, &rows, error)) return false;
-        station = Text(*rows[0][0]);
-        if (rows[0][1] != host && !db.Run("UPDATE stations SET host = $2 WHERE id = $1",
-                                          {station, Text(host)}, nullptr, error)) {
-            return false;
-        }
+    const auto flag = [](bool value) { return Text(value ? "1" : "0"); };
+    Texts names, verdicts, codes, durations, causes, actions;
+    for (const StoredStep& s : run.steps) {
+        names.push_back(ValidText(s.name));
+        verdicts.push_back(s.verdict);
+        codes.push_back(ValidText(s.code));
+        durations.push_back(s.duration_ms ? std::optional(std::to_string(*s.duration_ms))
+                                          : std::nullopt);
+        causes.push_back(ValidText(s.cause));
+        actions.push_back(ValidText(s.action));
     }
-    Param device = Null();
-    if (!run.imei.empty()) {
-        if (!IdOf(db, kDevice, {Text(ValidText(run.imei))}, &rows, error)) return false;
-        device = Text(*rows[0][0]);
+    Texts raised, raised_by;
+    for (const StoredCode& c : run.codes) {
+        raised.push_back(ValidText(c.code));
+        raised_by.push_back(ValidText(c.step));
     }
-    const auto flag = [](bool value) { return Text(value ? "true" : "false"); };
     const std::vector<Param> params = {
         run.mailed ? Null() : Text(o.id),
-        station,
-        device,
+        DayOf(o.started),
+        flag(run.passed),
         flag(run.mailed),
         Text(ValidText(o.port)),
         Text(ValidText(o.device)),
@@ -118,57 +131,34 @@ bool StoreParts(Database& db, const StoredRun& run, bool* already, std::string* 
         Text(ValidText(run.log_path)),
         run.log ? Bytes(*run.log) : Null(),
         Text(ValidText(o.version)),
+        run.mailed ? Null() : Text(ValidText(o.station)),
+        Text(ValidText(o.host)),
+        OptionalText(run.imei),
+        Text(ArrayLiteral(names)),
+        Text(ArrayLiteral(verdicts)),
+        Text(ArrayLiteral(codes)),
+        Text(ArrayLiteral(durations)),
+        Text(ArrayLiteral(causes)),
+        Text(ArrayLiteral(actions)),
+        Text(ArrayLiteral(raised)),
+        Text(ArrayLiteral(raised_by)),
     };
+    std::vector<Row> rows;
     if (!db.Run(kRun, params, &rows, error)) return false;
-    if (rows.empty()) {
-        *already = true;
-        return true;
-    }
-    const Param id = Text(*rows[0][0]);
-    std::vector<std::optional<std::string>> names, verdicts, codes, durations, causes, actions;
-    for (const StoredStep& s : run.steps) {
-        names.push_back(ValidText(s.name));
-        verdicts.push_back(s.verdict);
-        codes.push_back(ValidText(s.code));
-        durations.push_back(s.duration_ms ? std::optional(std::to_string(*s.duration_ms))
-                                          : std::nullopt);
-        causes.push_back(ValidText(s.cause));
-        actions.push_back(ValidText(s.action));
-    }
-    if (!db.Run(kSteps,
-                {id, Text(ArrayLiteral(names)), Text(ArrayLiteral(verdicts)),
-                 Text(ArrayLiteral(codes)), Text(ArrayLiteral(durations)),
-                 Text(ArrayLiteral(causes)), Text(ArrayLiteral(actions))},
-                nullptr, error)) {
-        return false;
-    }
-    if (run.codes.empty()) return true;
-    std::vector<std::optional<std::string>> raised, steps;
-    for (const StoredCode& c : run.codes) {
-        raised.push_back(ValidText(c.code));
-        steps.push_back(ValidText(c.step));
-    }
-    return db.Run(kCodes, {id, Text(ArrayLiteral(raised)), Text(ArrayLiteral(steps))}, nullptr,
-                  error);
+    *already = rows.empty();
+    return true;
 }
 
 }  // namespace
 
 StoreOutcome StoreRun(Database& db, const StoredRun& run, std::string* error) {
+    // One statement is one transaction: all of the run or nothing.
     bool already = false;
-    if (!db.Run("BEGIN", error) || !StoreParts(db, run, &already, error)) {
+    if (!StoreParts(db, run, &already, error)) {
         db.Rollback();
         return StoreOutcome::kFailed;
     }
-    if (already) {
-        db.Rollback();
-        return StoreOutcome::kAlreadyThere;
-    }
-    if (!db.Run("COMMIT", error)) {
-        db.Rollback();
-        return StoreOutcome::kFailed;
-    }
-    return StoreOutcome::kStored;
+    return already ? StoreOutcome::kAlreadyThere : StoreOutcome::kStored;
 }
 
 bool OpenForRuns(Database& db, const std::string& url, std::string* error) {
@@ -182,35 +172,48 @@ bool OpenForRuns(Database& db, const std::string& url, std::string* error) {
     return error->empty();
 }
 
+// The runs go in batches, a transaction each, every run under a savepoint of its own: a run the
+// database refuses is undone alone, and one commit serves the batch. A file goes only once its
+// batch is committed.
 FlushReport FlushOutbox(Database& db, const Outbox& outbox) {
+    constexpr std::size_t kBatch = 100;
     FlushReport report;
     const std::vector<std::string> files = outbox.Files();
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string& file = files[i];
-        std::string error;
-        StoredRun run;
-        if (!outbox.Read(file, &run, &error)) {
+    std::string error;
+    for (std::size_t at = 0; at < files.size();) {
+        std::vector<std::pair<std::string, bool>> done;  // the file, and whether it was there
+        if (!db.Run("BEGIN", &error)) {
             report.problems.push_back(error);
-            ++report.waiting;
-            continue;
+            break;
         }
-        const StoreOutcome outcome = StoreRun(db, run, &error);
-        if (outcome == StoreOutcome::kFailed) {
-            report.problems.push_back("run " + run.origin.id + ": " + error);
-            if (!db.connected()) {
-                // The server went away: the rest waits for the next time.
-                report.waiting += files.size() - i;
-                return report;
+        bool lost = false;
+        for (; at < files.size() && done.size() < kBatch && !lost; ++at) {
+            StoredRun run;
+            if (!outbox.Read(files[at], &run, &error)) {
+                report.problems.push_back(error);
+                continue;
             }
-            ++report.waiting;
-            continue;
+            bool already = false;
+            if (db.Run("SAVEPOINT run", &error) && StoreParts(db, run, &already, &error) &&
+                db.Run("RELEASE SAVEPOINT run", &error)) {
+                done.emplace_back(files[at], already);
+                continue;
+            }
+            report.problems.push_back("run " + run.origin.id + ": " + error);
+            // The server went away: the rest waits for the next time.
+            lost = !db.connected() || !db.Run("ROLLBACK TO SAVEPOINT run", &error);
         }
-        ++(outcome == StoreOutcome::kStored ? report.sent : report.already);
-        if (!outbox.Remove(file, &error)) {
-            report.problems.push_back(error);
-            ++report.waiting;
+        if (lost || !db.Run("COMMIT", &error)) {
+            if (!lost) report.problems.push_back(error);
+            db.Rollback();
+            break;
+        }
+        for (const auto& [file, already] : done) {
+            ++(already ? report.already : report.sent);
+            if (!outbox.Remove(file, &error)) report.problems.push_back(error);
         }
     }
+    report.waiting = outbox.Count();
     return report;
 }
 

@@ -7,8 +7,9 @@ namespace modemdiag::store {
 namespace {
 
 // The tables: who ran each run, which modem, the run with its identity and ends, each step,
-// and each code in order. A code repeats its run's start, station and firmware so that the
-// questions of the fleet count codes without reading every run.
+// and each code in order; and the counts per day and station that the fleet's questions read,
+// kept by each run's own transaction, so that a year of a plant is not read to answer them.
+// A day is the date on the station's clock when the run started; station 0 is the mailed logs.
 constexpr const char* kTables = R"sql(
 CREATE TABLE stations (
     id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
@@ -62,37 +63,40 @@ CREATE TABLE codes (
     position smallint NOT NULL,
     code text NOT NULL,
     step text,
-    started timestamptz,
-    station_id bigint REFERENCES stations,
-    firmware text NOT NULL,
     PRIMARY KEY (run_id, position)
 );
-CREATE INDEX codes_started ON codes (started);
+CREATE INDEX codes_code ON codes (code);
+CREATE TABLE daily_runs (
+    day date NOT NULL,
+    station_id bigint NOT NULL,
+    runs integer NOT NULL,
+    passed integer NOT NULL,
+    PRIMARY KEY (day, station_id)
+);
+CREATE TABLE daily_codes (
+    day date NOT NULL,
+    station_id bigint NOT NULL,
+    firmware text NOT NULL,
+    step text NOT NULL,
+    code text NOT NULL,
+    raised integer NOT NULL,
+    PRIMARY KEY (day, station_id, firmware, step, code)
+);
 )sql";
 
 // The fleet's questions, for `db report` and for anyone's own tools. Each view keeps the day
-// and the station, so a reader narrows it by either before its counts are made.
+// and the station, so a reader narrows it by either, then adds the counts up.
 constexpr const char* kViews = R"sql(
 CREATE VIEW pass_rate_daily AS
-SELECT r.started::date AS day,
-       coalesce(s.name, '(mailed)') AS station,
-       count(*) AS runs,
-       count(*) FILTER (WHERE r.passed) AS passed,
-       round(100.0 * count(*) FILTER (WHERE r.passed) / count(*), 1) AS pass_rate
-FROM runs r LEFT JOIN stations s ON s.id = r.station_id
-GROUP BY 1, 2;
+SELECT d.day, coalesce(s.name, '(mailed)') AS station, d.runs, d.passed,
+       round(100.0 * d.passed / d.runs, 1) AS pass_rate
+FROM daily_runs d LEFT JOIN stations s ON s.id = d.station_id;
 CREATE VIEW codes_by_firmware AS
-SELECT c.started::date AS day,
-       coalesce(s.name, '(mailed)') AS station,
-       c.firmware, c.code, count(*) AS raised
-FROM codes c LEFT JOIN stations s ON s.id = c.station_id
-GROUP BY 1, 2, 3, 4;
+SELECT d.day, coalesce(s.name, '(mailed)') AS station, d.firmware, d.code, d.raised
+FROM daily_codes d LEFT JOIN stations s ON s.id = d.station_id;
 CREATE VIEW codes_by_step AS
-SELECT c.started::date AS day,
-       coalesce(s.name, '(mailed)') AS station,
-       coalesce(c.step, '') AS step, c.code, count(*) AS raised
-FROM codes c LEFT JOIN stations s ON s.id = c.station_id
-GROUP BY 1, 2, 3, 4;
+SELECT d.day, coalesce(s.name, '(mailed)') AS station, d.step, d.code, d.raised
+FROM daily_codes d LEFT JOIN stations s ON s.id = d.station_id;
 CREATE VIEW device_runs AS
 SELECT d.imei, r.started,
        coalesce(s.name, '(mailed)') AS station,

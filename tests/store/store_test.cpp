@@ -172,6 +172,8 @@ TEST_F(StoreTest, FourStationsStoringAtOnceLoseAndDoubleNothing) {
     EXPECT_EQ(Sql("SELECT count(*) FROM steps"), "9000\n");
     EXPECT_EQ(Sql("SELECT count(*) FROM stations"), "3\n");
     EXPECT_EQ(Sql("SELECT count(*) FROM devices"), "250\n");
+    // The day's counts the report reads lost none of them either.
+    EXPECT_EQ(Sql("SELECT sum(runs) FROM daily_runs"), "1000\n");
 }
 
 TEST_F(StoreTest, InitOnEmptyCurrentAndOlderSchemas) {
