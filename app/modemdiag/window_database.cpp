@@ -1,5 +1,6 @@
 #include "app/modemdiag/window_database.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -11,12 +12,21 @@
 #include <cstdio>
 
 #include "app/headless/run_report.h"
-#include "app/modemdiag/report_output.h"
 #include "app/modemdiag/run_delivery.h"
 #include "app_version.h"
 #include "store/database.h"
 
 namespace modemdiag::app {
+
+namespace {
+
+// The local time now, ISO 8601 with its offset from UTC, as the reports give it.
+std::string LocalTimeNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString();
+}
+
+}  // namespace
 
 WindowDatabase::WindowDatabase(QMainWindow& window, Program& program, std::string db_option)
     : window_(window), program_(program), db_option_(std::move(db_option)) {
