@@ -116,7 +116,7 @@ const std::vector<OptionRow>& OptionTable() {
         {{"map"},
          "COMn=DEVICE",
          "the device a COM number names (repeatable)",
-         kEvery,
+         kWindow | kRun | kConfigure | kPorts,
          [](Options& o, const std::string& v) { o.maps.push_back(v); }},
         {{"fault"},
          "NAME",
@@ -150,8 +150,8 @@ const std::vector<OptionRow>& OptionTable() {
          [](Options& o, const std::string&) { o.json = "-"; }},
         {{"db"},
          "URL",
-         "the fleet's PostgreSQL database, as postgresql://USER@HOST/DB (the password in "
-         "~/.pgpass or PGPASSFILE; default: MODEMDIAG_DB, else the saved setting)",
+         "the fleet's PostgreSQL database, postgresql://USER@HOST/DB; its password goes in "
+         "~/.pgpass (default: MODEMDIAG_DB, else the saved one)",
          kWindow | kRun | kDatabase,
          [](Options& o, const std::string& v) { o.db = v; }},
         {{"since"},
