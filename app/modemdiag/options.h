@@ -9,7 +9,7 @@
 namespace modemdiag::app {
 
 // The program's commands: the window (no command name) and the headless jobs.
-enum class Command { kWindow, kRun, kConfigure, kPorts };
+enum class Command { kWindow, kRun, kConfigure, kPorts, kDbInit, kDbFlush, kDbReport, kIngest };
 
 struct Options {
     std::string home;
@@ -25,12 +25,15 @@ struct Options {
     bool password_given = false;  // --password, which every user of the machine can read
     std::string password_file;
     bool demo = false;
-    std::vector<std::string> faults;  // the simulated DUT's faults, with --demo
-    std::string json;                 // where the JSON report goes; "-": standard output
-    bool all = false;                 // ports: every COM number, present or not
-    std::string junit;                // where the JUnit report goes
-    bool show_log = false;            // the headless run prints its log after the log's path
-    std::string replay;               // with --demo: a mailed log the simulated DUT plays back
+    std::vector<std::string> faults;   // the simulated DUT's faults, with --demo
+    std::string json;                  // where the JSON report goes; "-": standard output
+    bool all = false;                  // ports: every COM number, present or not
+    std::string junit;                 // where the JUnit report goes
+    bool show_log = false;             // the headless run prints its log after the log's path
+    std::string replay;                // with --demo: a mailed log the simulated DUT plays back
+    std::string db;                    // the fleet's database: a PostgreSQL URI without password
+    std::string since, station, imei;  // db report: what it covers
+    std::vector<std::string> files;    // ingest: the logs; db init: the database's URL
     bool help = false;
     bool version = false;
 };

@@ -52,13 +52,20 @@ std::size_t LogSectionBound(const std::string& text) {
 
 }  // namespace
 
+std::string ProgramHomeOf(const Options& options, std::string* error) {
+    const std::string exe_dir = QCoreApplication::applicationDirPath().toStdString();
+    const ShippedFiles shipped =
+        ShippedFilesOf(exe_dir, MODEMDIAG_DATA_DIR_FROM_BIN, MODEMDIAG_DOC_DIR_FROM_BIN);
+    HomeInputs home_inputs{options.home, EnvOr("MODEMDIAG_HOME"), exe_dir,
+                           XdgDataHome(EnvOr("XDG_DATA_HOME"), EnvOr("HOME")),
+                           shipped.defaults_dir};
+    return ResolveProgramHome(home_inputs, error);
+}
+
 bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error) {
     const std::string exe_dir = QCoreApplication::applicationDirPath().toStdString();
     shipped_ = ShippedFilesOf(exe_dir, MODEMDIAG_DATA_DIR_FROM_BIN, MODEMDIAG_DOC_DIR_FROM_BIN);
-    HomeInputs home_inputs{options.home, EnvOr("MODEMDIAG_HOME"), exe_dir,
-                           XdgDataHome(EnvOr("XDG_DATA_HOME"), EnvOr("HOME")),
-                           shipped_.defaults_dir};
-    const std::string home = ResolveProgramHome(home_inputs, error);
+    const std::string home = ProgramHomeOf(options, error);
     if (home.empty()) return false;
 
     BuiltPortMap built =

@@ -9,8 +9,8 @@
 
 #include "app/modemdiag/options.h"
 #include "base/clock.h"
-#include "engine/mod_test.h"
 #include "base/qt/qt_event_loop.h"
+#include "engine/mod_test.h"
 #include "gprs/posix_process_runner.h"
 #include "runs/program_home.h"
 #include "serial/comm_control.h"
@@ -25,6 +25,10 @@ namespace modemdiag::app {
 
 // The number the simulated DUT's SIM has.
 inline constexpr const char* kDemoNumber = "0123456789";
+
+// The program's folder the options name (--home, MODEMDIAG_HOME, beside the program, or the
+// user's data folder), made when missing; empty with `error` set when it cannot be.
+std::string ProgramHomeOf(const Options& options, std::string* error);
 
 class Program {
 public:

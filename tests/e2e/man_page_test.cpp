@@ -92,7 +92,16 @@ struct PageCase {
 };
 
 const PageCase kPages[] = {
-    {"modemdiag", "modemdiag", {{}, {"run"}, {"configure"}, {"ports"}}},
+    {"modemdiag",
+     "modemdiag",
+     {{},
+      {"run"},
+      {"configure"},
+      {"ports"},
+      {"db", "init"},
+      {"db", "flush"},
+      {"db", "report"},
+      {"ingest"}}},
     {"modemsim", "modemsim", {{}}},
 };
 
