@@ -14,10 +14,12 @@
 #include "app/headless/run_report.h"
 #include "app/headless/terminal.h"
 #include "app/modemdiag/console_dialogs.h"
+#include "app/modemdiag/db_target.h"
 #include "app/modemdiag/line_setup.h"
 #include "app/modemdiag/program.h"
 #include "app/modemdiag/qt_job_loop.h"
 #include "app/modemdiag/report_output.h"
+#include "app/modemdiag/run_delivery.h"
 #include "app/modemdiag/run_outcome.h"
 #include "engine/run_halted.h"
 #include "serial/port_holder.h"
@@ -40,6 +42,7 @@ struct LineSlot {
     std::unique_ptr<LineDutWatch> watch;
     std::unique_ptr<RunWatch> lines;  // plain lines, each prefixed with the port
     std::string started;
+    std::string run_id;               // the fleet database's key of its run, made at its start
     std::optional<std::size_t> json;  // its report among the report files
 };
 
@@ -47,11 +50,12 @@ struct LineSlot {
 class LineJob : public HeadlessJob {
 public:
     LineJob(Program& program, std::vector<std::unique_ptr<LineSlot>>& line_duts,
-            ReportFiles& reports, std::optional<std::size_t> junit, bool live)
+            ReportFiles& reports, std::optional<std::size_t> junit, DbTarget db, bool live)
         : program_(program),
           duts_(line_duts),
           reports_(reports),
           junit_(junit),
+          db_(std::move(db)),
           live_(live),
           frame_(stdout) {}
 
@@ -96,6 +100,7 @@ private:
     std::vector<std::unique_ptr<LineSlot>>& duts_;
     ReportFiles& reports_;
     std::optional<std::size_t> junit_;
+    DbTarget db_;
     bool live_;
     InPlaceFrame frame_;
 };
@@ -124,6 +129,18 @@ int LineJob::Finish() {
     }
     std::printf("\n%s\n%s", why.c_str(), LineSummary(rows).c_str());
     std::fflush(stdout);
+    // Each DUT's run to the database, one after the other; a database away is told once, by the
+    // last word, which counts every run that waits.
+    if (!db_.url.empty()) {
+        std::string told;
+        for (std::size_t i = 0; i < duts_.size(); ++i) {
+            const store::Delivery delivery = SendFinishedRun(
+                db_, duts_[i]->run_id, reports[i], *records[i], duts_[i]->engine->diagnoses());
+            const std::string line = store::DeliveryLine(delivery, store::Outbox(db_.outbox));
+            if (!line.empty()) told = line;
+        }
+        if (!told.empty()) std::fprintf(stderr, "%s: %s\n", kName, told.c_str());
+    }
     std::vector<std::string> errors;
     std::string error;
     for (std::size_t i = 0; i < duts_.size(); ++i) {
@@ -181,6 +198,10 @@ int RunLineCommand(const std::vector<std::string>& args) {
         }
         line_duts.push_back(std::move(slot));
     }
+    DbTarget db;
+    if (!ResolveDbTarget(options.db, line_duts.front()->engine->environment().home, &db, &error)) {
+        return Refuse(error);
+    }
     std::optional<std::size_t> junit;
     if (!options.junit.empty()) junit = reports.Add("JUnit", options.junit);
     if (!reports.Open(&error)) return Refuse(error);
@@ -188,7 +209,7 @@ int RunLineCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s: %s\n", kName, note.c_str());
 
     const bool live = DrawsInPlace(STDOUT_FILENO);
-    LineJob job(program, line_duts, reports, junit, live);
+    LineJob job(program, line_duts, reports, junit, std::move(db), live);
     for (const auto& slot : line_duts) {
         const std::string port = slot->engine->form.cmbPort[0].Text();
         const std::string device = program.DeviceOf(port);
@@ -212,6 +233,7 @@ int RunLineCommand(const std::vector<std::string>& args) {
     const std::string started = LocalTimeNow();
     for (const auto& slot : line_duts) {
         slot->started = started;
+        slot->run_id = store::NewRunId();
         slot->engine->btnTest_Click();
     }
     QtJobLoop loop;

@@ -22,7 +22,12 @@ constexpr unsigned kRun = 1u << static_cast<unsigned>(Command::kRun);
 constexpr unsigned kConfigure = 1u << static_cast<unsigned>(Command::kConfigure);
 constexpr unsigned kPorts = 1u << static_cast<unsigned>(Command::kPorts);
 constexpr unsigned kLine = 1u << static_cast<unsigned>(Command::kLine);
-constexpr unsigned kEvery = kWindow | kRun | kConfigure | kPorts | kLine;
+constexpr unsigned kDbInit = 1u << static_cast<unsigned>(Command::kDbInit);
+constexpr unsigned kDbFlush = 1u << static_cast<unsigned>(Command::kDbFlush);
+constexpr unsigned kDbReport = 1u << static_cast<unsigned>(Command::kDbReport);
+constexpr unsigned kIngest = 1u << static_cast<unsigned>(Command::kIngest);
+constexpr unsigned kDatabase = kDbInit | kDbFlush | kDbReport | kIngest;
+constexpr unsigned kEvery = kWindow | kRun | kConfigure | kPorts | kLine | kDatabase;
 
 // One option: its names, the value it takes (empty for a switch), what it does, where it
 // belongs, and where its values go.
@@ -106,13 +111,13 @@ const std::vector<OptionRow>& OptionTable() {
          [](Options& o, const std::string& v) { o.ping = v; }},
         {{"home"},
          "DIR",
-         "the program's folder (LogTst, LogSet, UDSet)",
-         kWindow | kRun | kConfigure | kLine,
+         "the program's folder (LogTst, LogSet, UDSet, Outbox)",
+         kWindow | kRun | kConfigure | kLine | kDatabase,
          [](Options& o, const std::string& v) { o.home = v; }},
         {{"map"},
          "COMn=DEVICE",
          "the device a COM number names (repeatable)",
-         kEvery,
+         kWindow | kRun | kConfigure | kPorts,
          [](Options& o, const std::string& v) { o.maps.push_back(v); }},
         {{"fault"},
          "NAME",
@@ -175,6 +180,32 @@ const std::vector<OptionRow>& OptionTable() {
          "print the list as JSON",
          kPorts,
          [](Options& o, const std::string&) { o.json = "-"; }},
+        {{"json"},
+         "",
+         "print the tables as JSON",
+         kDbReport,
+         [](Options& o, const std::string&) { o.json = "-"; }},
+        {{"db"},
+         "URL",
+         "the fleet's PostgreSQL database, postgresql://USER@HOST/DB; its password goes in "
+         "~/.pgpass (default: MODEMDIAG_DB, else the saved one)",
+         kWindow | kRun | kLine | kDatabase,
+         [](Options& o, const std::string& v) { o.db = v; }},
+        {{"since"},
+         "DATE",
+         "only runs started on DATE (YYYY-MM-DD) or later",
+         kDbReport,
+         [](Options& o, const std::string& v) { o.since = v; }},
+        {{"station"},
+         "NAME",
+         "only the runs of this station",
+         kDbReport,
+         [](Options& o, const std::string& v) { o.station = v; }},
+        {{"imei"},
+         "IMEI",
+         "also the last runs of the modem with this IMEI",
+         kDbReport,
+         [](Options& o, const std::string& v) { o.imei = v; }},
         {{"junit"},
          "FILE",
          "write the run's steps as JUnit XML to FILE",
@@ -211,6 +242,14 @@ const char* CommandName(Command command) {
             return "modemdiag ports";
         case Command::kLine:
             return "modemdiag line";
+        case Command::kDbInit:
+            return "modemdiag db init";
+        case Command::kDbFlush:
+            return "modemdiag db flush";
+        case Command::kDbReport:
+            return "modemdiag db report";
+        case Command::kIngest:
+            return "modemdiag ingest";
         case Command::kWindow:
             break;
     }
@@ -225,6 +264,13 @@ const char* Summary(Command command) {
                    "       modemdiag configure [options]    send UDSet/UDSet.txt to the DUT\n"
                    "       modemdiag ports [options]        what each COM number leads to\n"
                    "       modemdiag line [options]         several modems tested at once\n"
+                   "       modemdiag db init [URL] [options]  make or update the fleet's "
+                   "database\n"
+                   "       modemdiag db flush [options]     send the runs that wait in the "
+                   "outbox\n"
+                   "       modemdiag db report [options]    the fleet's pass rates and codes\n"
+                   "       modemdiag ingest LOG... [options]  load mailed logs into the "
+                   "database\n"
                    "`modemdiag COMMAND --help` lists the options of a command.\n\n"
                    "Options of the main window:\n";
         case Command::kRun:
@@ -256,6 +302,31 @@ const char* Summary(Command command) {
                    "Lists the COM numbers whose devices are present: each device's state and, "
                    "for a USB\nmodem, its interface and the role udev knows for it. Opens no "
                    "device.\n\n"
+                   "Options:\n";
+        case Command::kDbInit:
+            return "usage: modemdiag db init [URL] [options]\n"
+                   "Makes the fleet's tables and views in the database, or brings them up to "
+                   "this program's\nversion; a database already there is left as it is.\n"
+                   "Exit status: 0 done, 1 the database failed or is newer, 3 invalid input.\n\n"
+                   "Options:\n";
+        case Command::kDbFlush:
+            return "usage: modemdiag db flush [options]\n"
+                   "Sends the runs that wait in the outbox (the database was away when they "
+                   "ended).\n"
+                   "Exit status: 0 the outbox is empty, 1 runs still wait, 3 invalid input.\n\n"
+                   "Options:\n";
+        case Command::kDbReport:
+            return "usage: modemdiag db report [options]\n"
+                   "The pass rate per day and station, the codes by firmware and by step, and "
+                   "with --imei\nthe last runs of one modem, as tables.\n"
+                   "Exit status: 0 done, 1 the database failed, 3 invalid input.\n\n"
+                   "Options:\n";
+        case Command::kIngest:
+            return "usage: modemdiag ingest LOG... [options]\n"
+                   "Loads test logs of this program (mailed by customers, say) into the fleet's "
+                   "database;\na log loaded before is stored once.\n"
+                   "Exit status: 0 every log stored or already there, 1 otherwise, 3 invalid "
+                   "input.\n\n"
                    "Options:\n";
     }
     return "";
@@ -299,7 +370,7 @@ std::string UsageText(Command command) {
         names.resize(std::max<std::size_t>(names.size() + 2, 24), ' ');
         text += "  " + names + row.text + "\n";
     }
-    if (command != Command::kPorts && command != Command::kWindow) {
+    if (command == Command::kRun || command == Command::kConfigure) {
         text += "\nFaults of --fault:";
         for (const std::string& name : sim::FaultNames()) text += " " + name;
         text += "\n";
@@ -332,8 +403,15 @@ bool ParseOptions(Command command, const std::vector<std::string>& args, Options
         *error = parser.errorText().toStdString();
         return false;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        *error = "unexpected argument: " + parser.positionalArguments().front().toStdString();
+    for (const QString& word : parser.positionalArguments()) {
+        options->files.push_back(word.toStdString());
+    }
+    // Only `db init` takes the database's URL and `ingest` its logs as arguments.
+    const std::size_t allowed = command == Command::kIngest   ? options->files.size()
+                                : command == Command::kDbInit ? 1
+                                                              : 0;
+    if (options->files.size() > allowed) {
+        *error = "unexpected argument: " + options->files[allowed];
         return false;
     }
     for (const auto& [option, row] : known) {

@@ -9,7 +9,17 @@
 namespace modemdiag::app {
 
 // The program's commands: the window (no command name) and the headless jobs.
-enum class Command { kWindow, kRun, kConfigure, kPorts, kLine };
+enum class Command {
+    kWindow,
+    kRun,
+    kConfigure,
+    kPorts,
+    kLine,
+    kDbInit,
+    kDbFlush,
+    kDbReport,
+    kIngest
+};
 
 struct Options {
     std::string home;
@@ -34,6 +44,9 @@ struct Options {
     std::vector<std::string> line_ports;  // line: "PORT[=NUMBER[,cd=PORT]]", one per DUT
     std::string numbers;                  // line: the numbers file
     bool line_all = false;                // line: every present port the numbers file names
+    std::string db;                       // the fleet's database: a PostgreSQL URI without password
+    std::string since, station, imei;     // db report: what it covers
+    std::vector<std::string> files;       // ingest: the logs; db init: the database's URL
     bool help = false;
     bool version = false;
 };

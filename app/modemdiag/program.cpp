@@ -58,6 +58,16 @@ std::string DemoLineNumber(int port) {
     return "01234" + std::string(5 - std::min<std::size_t>(digits.size(), 5), '0') + digits;
 }
 
+std::string ProgramHomeOf(const Options& options, std::string* error) {
+    const std::string exe_dir = QCoreApplication::applicationDirPath().toStdString();
+    const ShippedFiles shipped =
+        ShippedFilesOf(exe_dir, MODEMDIAG_DATA_DIR_FROM_BIN, MODEMDIAG_DOC_DIR_FROM_BIN);
+    HomeInputs home_inputs{options.home, EnvOr("MODEMDIAG_HOME"), exe_dir,
+                           XdgDataHome(EnvOr("XDG_DATA_HOME"), EnvOr("HOME")),
+                           shipped.defaults_dir};
+    return ResolveProgramHome(home_inputs, error);
+}
+
 bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error) {
     if (!BuildShared(options, 0, error) || !NumberGivenDevices(options, error)) return false;
     AddEngine(dialogs, {});
@@ -69,10 +79,7 @@ bool Program::BuildShared(const Options& options, int demo_duts, std::string* er
     exe_dir_ = exe_dir;
     demo_ = options.demo;
     shipped_ = ShippedFilesOf(exe_dir, MODEMDIAG_DATA_DIR_FROM_BIN, MODEMDIAG_DOC_DIR_FROM_BIN);
-    HomeInputs home_inputs{options.home, EnvOr("MODEMDIAG_HOME"), exe_dir,
-                           XdgDataHome(EnvOr("XDG_DATA_HOME"), EnvOr("HOME")),
-                           shipped_.defaults_dir};
-    const std::string home = ResolveProgramHome(home_inputs, error);
+    const std::string home = ProgramHomeOf(options, error);
     if (home.empty()) return false;
 
     BuiltPortMap built =

@@ -27,6 +27,10 @@ namespace modemdiag::app {
 // The number the simulated DUT's SIM has.
 inline constexpr const char* kDemoNumber = "0123456789";
 
+// The program's folder the options name (--home, MODEMDIAG_HOME, beside the program, or the
+// user's data folder), made when missing; empty with `error` set when it cannot be.
+std::string ProgramHomeOf(const Options& options, std::string* error);
+
 class Program {
 public:
     // Builds everything and presets the inputs of a headless job's `options`; false with

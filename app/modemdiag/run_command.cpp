@@ -11,11 +11,14 @@
 #include "app/headless/run_report.h"
 #include "app/headless/terminal.h"
 #include "app/modemdiag/console_dialogs.h"
+#include "app/modemdiag/db_target.h"
 #include "app/modemdiag/program.h"
 #include "app/modemdiag/qt_job_loop.h"
 #include "app/modemdiag/report_output.h"
 #include "app/modemdiag/report_run.h"
 #include "app/modemdiag/run_outcome.h"
+#include "app/modemdiag/run_delivery.h"
+#include "app_version.h"
 #include "engine/run_halted.h"
 #include "runs/log_format.h"
 #include "serial/port_holder.h"
@@ -37,11 +40,12 @@ std::string MissingInput(const frmMain& form) {
 // One test run from "Start Test" to its log and its reports.
 class RunJob : public HeadlessJob, private RunObserver {
 public:
-    RunJob(Program& program, const Options& options, ReportOutput& reports, bool live)
+    RunJob(Program& program, const Options& options, ReportOutput& reports, DbTarget db, bool live)
         : program_(program),
           engine_(program.engine()),
           options_(options),
           reports_(reports),
+          db_(std::move(db)),
           live_(live),
           display_(engine_.form, stdout, [] { return TerminalColumns(STDOUT_FILENO); }),
           watch_(engine_, [this](const RunEvent& event) {
@@ -57,7 +61,11 @@ public:
     RunJob(const RunJob&) = delete;
     RunJob& operator=(const RunJob&) = delete;
 
-    void SetStarted(std::string started) { started_ = std::move(started); }
+    // When the run started; its id for the database is made then.
+    void SetStarted(std::string started) {
+        started_ = std::move(started);
+        run_id_ = store::NewRunId();
+    }
     LiveDisplay& display() { return display_; }
 
     bool Look() override {
@@ -85,6 +93,8 @@ private:
     modTest& engine_;
     const Options& options_;
     ReportOutput& reports_;
+    DbTarget db_;
+    std::string run_id_;
     bool live_;
     LiveDisplay display_;
     RunWatch watch_;
@@ -105,6 +115,13 @@ int RunJob::Finish() {
     }
     std::cout.flush();
     std::fflush(stdout);
+    // The database is told beside the reports; whatever it answers, the run stays as it ended.
+    if (!db_.url.empty()) {
+        const store::Delivery delivery =
+            SendFinishedRun(db_, run_id_, report, record, engine_.diagnoses());
+        const std::string line = store::DeliveryLine(delivery, store::Outbox(db_.outbox));
+        if (!line.empty()) std::fprintf(stderr, "modemdiag run: %s\n", line.c_str());
+    }
     std::vector<std::string> errors;
     if (!reports_.Write(report, &errors)) {
         for (const std::string& line : errors) {
@@ -139,6 +156,11 @@ int RunTestCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "modemdiag run: %s\n", note.c_str());
     }
     modTest& engine = program.engine();
+    DbTarget db;
+    if (!ResolveDbTarget(options.db, engine.environment().home, &db, &error)) {
+        std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
+        return 3;
+    }
     frmMain& form = engine.form;
     if (const std::string missing = MissingInput(form); !missing.empty()) {
         std::fprintf(stderr, "modemdiag run: %s\n", missing.c_str());
@@ -156,7 +178,7 @@ int RunTestCommand(const std::vector<std::string>& args) {
     // On a terminal the steps stand still and fill in; into a pipe, a file or a terminal that
     // cannot move its cursor, one line per event.
     const bool live = options.json != "-" && DrawsInPlace(STDOUT_FILENO);
-    RunJob job(program, options, reports, live);
+    RunJob job(program, options, reports, std::move(db), live);
     job.SetStarted(LocalTimeNow());
     std::optional<RedrawOnResize> redraw;
     if (live) redraw.emplace([&] { job.display().Draw(); });

@@ -92,7 +92,17 @@ struct PageCase {
 };
 
 const PageCase kPages[] = {
-    {"modemdiag", "modemdiag", {{}, {"run"}, {"configure"}, {"ports"}, {"line"}}},
+    {"modemdiag",
+     "modemdiag",
+     {{},
+      {"run"},
+      {"configure"},
+      {"ports"},
+      {"line"},
+      {"db", "init"},
+      {"db", "flush"},
+      {"db", "report"},
+      {"ingest"}}},
     {"modemsim", "modemsim", {{}}},
 };
 
