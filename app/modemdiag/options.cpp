@@ -117,7 +117,7 @@ const std::vector<OptionRow>& OptionTable() {
         {{"map"},
          "COMn=DEVICE",
          "the device a COM number names (repeatable)",
-         kWindow | kRun | kConfigure | kPorts,
+         kWindow | kRun | kConfigure | kPorts | kLine,
          [](Options& o, const std::string& v) { o.maps.push_back(v); }},
         {{"fault"},
          "NAME",
