@@ -23,8 +23,8 @@ Outcome Maker(Execution& ex, const Command& command) {
     return Outcome::Ok();
 }
 
-// The serial number, which a scenario may change to play another unit of the same model.
-Outcome SerialNumber(Execution& ex, const Command& command) {
+// The serial number: the scenario's, so that each modem of a simulated line has its own.
+Outcome Imei(Execution& ex, const Command& command) {
     if (command.form == Form::kTest) return Outcome::Ok();
     if (command.form != Form::kAction) return Outcome::Cme(kCmeNotAllowed);
     ex.lines.push_back(ex.scenario.imei);
@@ -62,7 +62,7 @@ void AddIdentityCommands(CommandTable& table) {
     for (const char* name : {"+CGMI", "+GMI"}) table[name] = Maker;
     for (const char* name : {"+CGMM", "+GMM"}) table[name] = Text(kModel);
     for (const char* name : {"+CGMR", "+GMR"}) table[name] = Text(kRevision);
-    for (const char* name : {"+CGSN", "+GSN"}) table[name] = SerialNumber;
+    for (const char* name : {"+CGSN", "+GSN"}) table[name] = Imei;
     table["+GCAP"] = Text("+GCAP: +CGSM,+DS,+ES");
     table["+CIMI"] = Imsi;
     table["+CNUM"] = OwnNumber;

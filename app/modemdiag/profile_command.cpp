@@ -53,7 +53,7 @@ int Make(const Options& options, const std::vector<std::string>& logs) {
         records.push_back(std::move(record));
     }
     std::string error;
-    const std::string home = ProgramHomeOf(options.home, &error);
+    const std::string home = ProgramHomeOf(options, &error);
     if (home.empty()) return Refuse(error);
     const profile::Profile made = profile::MakeProfile(options.name, records);
     if (!profile::SaveNewProfile(home, made, &error)) return Refuse(error);

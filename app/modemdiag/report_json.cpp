@@ -72,8 +72,10 @@ std::string JsonReport(const RunReport& report) {
     const auto port = [](const PortReport& p) {
         return json{{"port", p.port}, {"device", p.device}};
     };
-    const json document = {
-        {"program", "modemdiag"},
+    // A DUT of a line says its port right after the program's name.
+    json document = {{"program", "modemdiag"}};
+    if (!report.line_port.empty()) document["port"] = report.line_port;
+    const json rest = {
         {"version", report.version},
         {"started", report.started},
         {"ended", report.ended},
@@ -95,6 +97,7 @@ std::string JsonReport(const RunReport& report) {
          report.settings_check ? SettingsCheckJson(*report.settings_check) : json(nullptr)},
         {"exit_status", report.exit_status},
     };
+    for (const auto& [key, value] : rest.items()) document[key] = value;
     // Texts come from the modem: bytes that are not UTF-8 become U+FFFD instead of failing.
     return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -26,6 +26,7 @@ struct PortReport {
 };
 
 struct RunReport {
+    std::string line_port;  // the DUT's port in a line; empty for a lone run
     std::string version;
     std::string started, ended;  // local time, ISO 8601 with the offset from UTC
     PortReport dut;
@@ -56,5 +57,7 @@ std::string SettingsCheckLines(const profile::SettingsCheck& check);
 
 std::string JsonReport(const RunReport& report);
 std::string JunitReport(const RunReport& report);
+// One document with a test suite per DUT of a line.
+std::string JunitReport(const std::vector<RunReport>& reports);
 
 }  // namespace modemdiag::app

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/mod_test.h"
 #include "base/operator_text.h"
+#include "engine/mod_test.h"
 #include "runs/log_format.h"
 
 namespace modemdiag {
@@ -25,7 +25,7 @@ void modTest::WriteTestLog() {
     const LocalTime name_time = env_.clock.Now();
     std::string& path = log.path;
     path = run.sLogDir;
-    AppendLogFileName(path, name_time);
+    AppendLogFileName(path, name_time, hooks.line_port);
     bool opened = false;
     try {
         run.FileCtl.FilePath = path;

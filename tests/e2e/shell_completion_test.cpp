@@ -99,6 +99,14 @@ const CompletionCase kCases[] = {
      {"modemsim", "--dut", "=", "{dir}/tty"},
      {"{dir}/ttyUSB7"},
      {}},
+    {"DatabaseCommands", {"modemdiag", "d"}, {"db"}, {"run"}},
+    {"CommandsOfDb", {"modemdiag", "db", ""}, {"init", "flush", "report"}, {"run", "--db"}},
+    {"OptionsOfDbReport",
+     {"modemdiag", "db", "report", "--s"},
+     {"--since", "--station"},
+     {"--port", "--demo"}},
+    {"LogsToIngest", {"modemdiag", "ingest", "{dir}/rep"}, {"{dir}/report.json"}, {}},
+    {"NothingToOfferForAUrl", {"modemdiag", "run", "--db", ""}, {}, {"COM1", "run"}},
 };
 
 class ShellCompletionTest : public testing::TestWithParam<CompletionCase> {};

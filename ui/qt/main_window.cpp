@@ -238,6 +238,7 @@ void MainWindow::ShowResult(const RunRecord& record,
 // A dial-up under way ends too, and the link it may have brought up is hung up.
 void MainWindow::closeEvent(QCloseEvent* event) {
     engine_.EndDialup();
+    engine_.HangUpLeftLink();
     engine_.ClosePorts();
     event->accept();
     if (user_guide_ != nullptr) user_guide_->close();
