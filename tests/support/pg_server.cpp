@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,14 +50,19 @@ int FreePort() {
     return port;
 }
 
+// A file the server's user cannot own shows later as the server failing to start, with its log.
 void Own(const std::string& path) {
     if (::geteuid() != 0) return;
     const passwd* user = ::getpwnam(kServerUser);
     if (user == nullptr) return;
+    int failed = 0;
     for (const auto& entry : fs::recursive_directory_iterator(path)) {
-        (void)::chown(entry.path().c_str(), user->pw_uid, user->pw_gid);
+        failed += ::chown(entry.path().c_str(), user->pw_uid, user->pw_gid) != 0;
     }
-    (void)::chown(path.c_str(), user->pw_uid, user->pw_gid);
+    failed += ::chown(path.c_str(), user->pw_uid, user->pw_gid) != 0;
+    if (failed > 0)
+        std::fprintf(stderr, "%d file(s) under %s not given to %s\n", failed, path.c_str(),
+                     kServerUser);
 }
 
 }  // namespace
