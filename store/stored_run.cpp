@@ -12,18 +12,6 @@ namespace modemdiag::store {
 
 namespace {
 
-std::string VerdictText(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::kPass:
-            return "pass";
-        case Verdict::kFail:
-            return "fail";
-        case Verdict::kNotTested:
-            break;
-    }
-    return "not tested";
-}
-
 // The length of the valid UTF-8 sequence at the start of `text`, or 0.
 std::size_t Utf8Length(std::string_view text) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -83,7 +71,7 @@ StoredRun StoredRunOf(const RunRecord& record, const std::vector<diagnosis::Diag
     run.status = record.status;
     for (std::size_t row = 0; row < kResultRows; ++row) {
         const StepResult& result = record.steps[row];
-        StoredStep step{std::string(kResultRowNames[row]), VerdictText(result.verdict)};
+        StoredStep step{std::string(kResultRowNames[row]), VerdictWord(result.verdict)};
         if (result.started && result.ended) {
             step.duration_ms = (*result.ended - *result.started).count();
         }

@@ -10,18 +10,6 @@ namespace modemdiag::app {
 
 namespace {
 
-std::string VerdictText(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::kPass:
-            return "pass";
-        case Verdict::kFail:
-            return "fail";
-        case Verdict::kNotTested:
-            break;
-    }
-    return "not tested";
-}
-
 std::optional<int> WholeNumber(const std::string& text) {
     const std::string trimmed = TrimSpaces(text);
     int value = 0;
@@ -47,7 +35,7 @@ RunReport ReportOf(const RunRecord& record, const std::vector<diagnosis::Diagnos
         const StepResult& result = record.steps[row];
         StepReport step;
         step.name = kResultRowNames[row];
-        step.verdict = VerdictText(result.verdict);
+        step.verdict = VerdictWord(result.verdict);
         if (result.started && result.ended) {
             step.duration_ms = (*result.ended - *result.started).count();
         }
