@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "diagnosis/row_diagnosis.h"
+
 namespace modemdiag::store {
 
 namespace {
@@ -75,13 +77,10 @@ StoredRun StoredRunOf(const RunRecord& record, const std::vector<diagnosis::Diag
         if (result.started && result.ended) {
             step.duration_ms = (*result.ended - *result.started).count();
         }
-        // As the report does: the diagnosis of the code the row raised first.
-        const auto raised = std::find(record.codes.begin(), record.codes.end(), result.code);
-        const auto index = static_cast<std::size_t>(raised - record.codes.begin());
-        if (!result.code.empty() && raised != record.codes.end() && index < diagnoses.size()) {
+        if (const diagnosis::Diagnosis* d = diagnosis::RowDiagnosis(record, result, diagnoses)) {
             step.code = result.code;
-            step.cause = diagnoses[index].cause;
-            step.action = diagnoses[index].action;
+            step.cause = d->cause;
+            step.action = d->action;
         }
         run.steps.push_back(std::move(step));
     }

@@ -5,6 +5,7 @@
 
 #include "base/operator_text.h"
 #include "base/steps.h"
+#include "diagnosis/row_diagnosis.h"
 
 namespace modemdiag::app {
 
@@ -39,12 +40,9 @@ RunReport ReportOf(const RunRecord& record, const std::vector<diagnosis::Diagnos
         if (result.started && result.ended) {
             step.duration_ms = (*result.ended - *result.started).count();
         }
-        // The diagnosis of the code the row raised first: one diagnosis stands for each code.
-        const auto raised = std::find(record.codes.begin(), record.codes.end(), result.code);
-        const auto index = static_cast<std::size_t>(raised - record.codes.begin());
-        if (!result.code.empty() && raised != record.codes.end() && index < diagnoses.size()) {
+        if (const diagnosis::Diagnosis* d = diagnosis::RowDiagnosis(record, result, diagnoses)) {
             step.code = result.code;
-            step.diagnosis = diagnoses[index];
+            step.diagnosis = *d;
         }
         report.steps.push_back(std::move(step));
     }
