@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "app/modemdiag/configure_command.h"
+#include "app/modemdiag/line_command.h"
+#include "app/modemdiag/db_command.h"
 #include "app/modemdiag/options.h"
 #include "app/modemdiag/ports_command.h"
+#include "app/modemdiag/profile_command.h"
 #include "app/modemdiag/run_command.h"
 #include "app/modemdiag/window_loader.h"
 
@@ -52,6 +55,10 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (job == "run") return modemdiag::app::RunTestCommand(rest);
     if (job == "configure") return modemdiag::app::RunConfigureCommand(rest);
+    if (job == "profile") return modemdiag::app::RunProfileCommand(rest);
+    if (job == "line") return modemdiag::app::RunLineCommand(rest);
+    if (job == "db") return modemdiag::app::RunDbCommand(rest);
+    if (job == "ingest") return modemdiag::app::RunIngestCommand(rest);
     std::fprintf(stderr, "modemdiag: unknown command: %s\n%s", job.c_str(),
                  modemdiag::app::UsageText(Command::kWindow).c_str());
     return 3;

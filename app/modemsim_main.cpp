@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -16,12 +17,16 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app_version.h"
+#include "sim/identity.h"
 #include "sim/modem.h"
 #include "sim/pty/flooding_line.h"
 #include "sim/pty/poll_loop.h"
 #include "sim/pty/pty_port.h"
+#include "sim/pty/simulated_line.h"
 #include "sim/replay.h"
 #include "sim/replay_modem.h"
 #include "sim/scenario.h"
@@ -43,6 +48,7 @@ void Usage(std::FILE* out) {
         "usage: modemsim --dut PATH [--number N] [--rate R] [--seed S] [--verbose]\n"
         "                [--fault NAME ...] [--flood UNIT --flood-at TEXT [--flood-bytes N]]\n"
         "       modemsim --dut PATH --replay LOG\n"
+        "       modemsim --line N --dir DIR [--fault [K:]NAME ...] [--seed S] [--plug-every S]\n"
         "  --dut PATH    link to the simulated modem's port (a stale link is replaced)\n"
         "  --number N    the SIM's own number (messages sent to it come back)\n"
         "  --rate R      the modem's line rate; 0 (default) accepts any rate\n"
@@ -50,6 +56,13 @@ void Usage(std::FILE* out) {
         "  --fault NAME  a fault of the modem (repeatable), one of those listed below\n"
         "  --replay LOG  play back a test log of modemdiag: each command is answered with the\n"
         "                bytes the log recorded for it, or not at all\n"
+        "  --line N      N modems, each with its own IMEI and SIM number, linked as DIR/modem-1\n"
+        "                to DIR/modem-N; DIR/numbers.csv gives each link's number\n"
+        "  --dir DIR     the folder of a line's links and numbers.csv (made when missing)\n"
+        "  --fault K:NAME  with --line: a fault of modem K alone; NAME alone: of every modem\n"
+        "  --plug-every S  with --line: every S seconds a modem chosen by the seed is unplugged\n"
+        "                (its link goes) or plugged in again; DIR/control takes \"plug K\" and\n"
+        "                \"unplug K\" lines at any time\n"
         "  --verbose     print what the modem receives and sends, as it happens\n"
         "  --flood UNIT  creg, ring or nul: once the program has sent the text of --flood-at,\n"
         "                the modem floods +CREG: 2 lines, RING lines or NUL bytes as fast as\n"
@@ -68,6 +81,15 @@ void Usage(std::FILE* out) {
     std::fputs("\n", out);
 }
 
+void InstallStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = RequestStop;  // no SA_RESTART: the poll wakes up at once
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 bool ParseNumber(std::string_view text, long* value) {
     const std::string copy(text);
     char* end = nullptr;
@@ -83,6 +105,45 @@ int Refuse(const std::string& problem) {
     return kInvalidInput;
 }
 
+// Serves a line of `count` modems until stopped: links DIR/modem-K, and DIR/numbers.csv.
+int ServeLine(int count, const std::string& dir, const modemdiag::sim::Scenario& base,
+              const std::vector<std::pair<int, std::string>>& faults, long plug_every_s) {
+    std::vector<modemdiag::sim::Scenario> scenarios(static_cast<std::size_t>(count), base);
+    for (int k = 1; k <= count; ++k) {
+        modemdiag::sim::Scenario& scenario = scenarios[static_cast<std::size_t>(k - 1)];
+        scenario.imei = modemdiag::sim::LineImei(k);
+        scenario.own_number = modemdiag::sim::LineNumber(k);
+        scenario.seed = base.seed + static_cast<std::uint32_t>(k - 1);
+    }
+    for (const auto& [k, name] : faults) {
+        if (k > count) {
+            return Refuse("--fault " + std::to_string(k) + ":" + name + ": no modem " +
+                          std::to_string(k));
+        }
+        for (int i = 1; i <= count; ++i) {
+            if ((k == 0 || k == i) &&
+                !modemdiag::sim::SetFault(scenarios[static_cast<std::size_t>(i - 1)], name)) {
+                return Refuse("unknown fault: " + name);
+            }
+        }
+    }
+    try {
+        modemdiag::sim::PollLoop loop;
+        modemdiag::sim::SimulatedLine line(loop, dir, std::move(scenarios));
+        line.OpenControl();
+        if (plug_every_s > 0) {
+            line.PlugEvery(std::chrono::seconds(plug_every_s), base.seed);
+        }
+        std::fprintf(stderr, "modemsim: serving %d modems at %s/modem-1 to modem-%d\n", count,
+                     dir.c_str(), count);
+        loop.Run(&stop_requested);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "modemsim: %s\n", error.what());
+        return kCannotServe;
+    }
+    return kServed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +155,10 @@ int main(int argc, char** argv) {
     std::optional<modemdiag::sim::FloodPlan> flood;
     std::string flood_at;
     long flood_bytes = 0;
+    long line_size = 0;
+    long plug_every = 0;
+    std::string dir;
+    std::vector<std::string> fault_names;
     enum : int {
         kDut = 256,
         kNumber,
@@ -105,7 +170,10 @@ int main(int argc, char** argv) {
         kVersion,
         kFlood,
         kFloodAt,
-        kFloodBytes
+        kFloodBytes,
+        kLine,
+        kDir,
+        kPlugEvery
     };
     const option kOptions[] = {
         {"dut", required_argument, nullptr, kDut},
@@ -119,6 +187,9 @@ int main(int argc, char** argv) {
         {"flood", required_argument, nullptr, kFlood},
         {"flood-at", required_argument, nullptr, kFloodAt},
         {"flood-bytes", required_argument, nullptr, kFloodBytes},
+        {"line", required_argument, nullptr, kLine},
+        {"dir", required_argument, nullptr, kDir},
+        {"plug-every", required_argument, nullptr, kPlugEvery},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -164,8 +235,19 @@ int main(int argc, char** argv) {
                 scenario.seed = static_cast<std::uint32_t>(number);
                 break;
             case kFault:
-                if (!modemdiag::sim::SetFault(scenario, optarg)) {
-                    return Refuse(std::string("unknown fault: ") + optarg);
+                fault_names.push_back(optarg);
+                break;
+            case kLine:
+                if (!ParseNumber(optarg, &line_size) || line_size < 1 || line_size > 256) {
+                    return Refuse(std::string("bad line size (1 to 256): ") + optarg);
+                }
+                break;
+            case kDir:
+                dir = optarg;
+                break;
+            case kPlugEvery:
+                if (!ParseNumber(optarg, &plug_every) || plug_every < 1) {
+                    return Refuse(std::string("bad --plug-every (seconds, from 1): ") + optarg);
                 }
                 break;
             case kFlood:
@@ -189,6 +271,29 @@ int main(int argc, char** argv) {
         }
     }
     if (optind < argc) return Refuse(std::string("unexpected argument: ") + argv[optind]);
+    if (line_size > 0) {
+        if (dir.empty()) return Refuse("--line needs --dir: where the modems' links go");
+        if (!link.empty() || !replay.empty() || flood) {
+            return Refuse("--line serves its own modems: --dut, --replay and --flood do not apply");
+        }
+        std::vector<std::pair<int, std::string>> faults;
+        for (const std::string& given : fault_names) {
+            const auto colon = given.find(':');
+            long k = 0;
+            if (colon != std::string::npos && (!ParseNumber(given.substr(0, colon), &k) || k < 1)) {
+                return Refuse("bad fault (K:NAME, K from 1): " + given);
+            }
+            faults.emplace_back(static_cast<int>(k),
+                                colon == std::string::npos ? given : given.substr(colon + 1));
+        }
+        InstallStopHandlers();
+        return ServeLine(static_cast<int>(line_size), dir, scenario, faults, plug_every);
+    }
+    if (!dir.empty()) return Refuse("--dir is for --line");
+    if (plug_every > 0) return Refuse("--plug-every is for --line");
+    for (const std::string& name : fault_names) {
+        if (!modemdiag::sim::SetFault(scenario, name)) return Refuse("unknown fault: " + name);
+    }
     if (link.empty()) return Refuse("--dut is missing: where to link the modem's port");
     if (flood && flood_at.empty()) return Refuse("--flood needs --flood-at: when the flood starts");
     if (flood) {
@@ -212,12 +317,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    struct sigaction action {};
-    action.sa_handler = RequestStop;  // no SA_RESTART: the poll wakes up at once
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    InstallStopHandlers();
 
     try {
         modemdiag::sim::PollLoop loop;

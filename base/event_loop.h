@@ -45,6 +45,14 @@ public:
     virtual std::unique_ptr<Timer> CreateTimer(std::function<void()> on_tick) = 0;
     virtual void Post(std::function<void()> event) = 0;  // a receive event, a click
     virtual void BlockFor(Millis wait) = 0;  // a blocking wait: time passes, nothing is handled
+    // A blocking wait in the middle of a handler, whose rest is `then`. Here the thread blocks
+    // and `then` runs at once after it; a loop shared by several engines keeps back only this
+    // engine's events meanwhile and runs `then` when the time is up, so that the other engines
+    // go on.
+    virtual void PauseFor(Millis wait, std::function<void()> then) {
+        BlockFor(wait);
+        then();
+    }
     // A wait that leaves the thread free. Until `work` is over the run sees what a blocking wait
     // shows it: none of its timers' ticks and posted events (the ports' receive events among
     // them) is dispatched; a window meanwhile draws itself and takes the operator's clicks. Once

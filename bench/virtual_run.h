@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/mod_test.h"
 #include "base/virtual_loop.h"
+#include "engine/mod_test.h"
 #include "serial/comm_control.h"
 #include "serial/memory_port_pair.h"
 #include "serial/port_map.h"

@@ -120,6 +120,7 @@ void modTest::ReportFault(std::string_view handler, std::string_view what) noexc
         text += ": " + std::string(what);
         // Stopped first, so that nothing of the run goes on while the box is open.
         EndDialup();
+        HangUpLeftLink();
         ResetTestState();
         ShowStatus(text);
         if (running) WriteTestLog();

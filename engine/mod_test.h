@@ -11,18 +11,18 @@
 #include <utility>
 #include <vector>
 
-#include "ui/frm_ntf.h"
 #include "base/bounded_log.h"
 #include "base/clock.h"
 #include "base/component_error.h"
+#include "base/dialogs.h"
 #include "base/event_loop.h"
 #include "engine/run_observer.h"
 #include "engine/test_run.h"
 #include "gprs/gprs_commands.h"
 #include "gprs/gprs_link.h"
 #include "serial/mscomm.h"
-#include "base/dialogs.h"
 #include "ui/frm_main.h"
+#include "ui/frm_ntf.h"
 
 namespace modemdiag {
 
@@ -58,6 +58,10 @@ struct EngineHooks {
     // Called when "Start Test" has accepted its inputs, just before the run starts: the window
     // warns here of what may break the run (another program probing the DUT).
     std::function<void()> run_starting;
+    // The DUT's port ("COM3") when this engine is one of several in a line sharing the program's
+    // folder: its log and its GPRS result files carry the port in their names, so that DUTs
+    // ending in the same second keep a log each. Empty for the lone run; set before InitMainForm.
+    std::string line_port;
 };
 
 class modTest {
@@ -109,6 +113,9 @@ public:
     // log), and hangs up the link it may have brought up. For whatever ends the run or the
     // program meanwhile.
     void EndDialup();
+    // Hangs up a link the dial-up brought up and the run has not hung up yet (a stop during the
+    // ping), with a command started detached.
+    void HangUpLeftLink();
     // Start-up, run control, the log.
     void InitMainForm();
     void PrepareTestRun();
@@ -177,6 +184,8 @@ private:
     void SendCd(std::string_view text);
     void Blink(std::string_view text);
     void ArmTimeOut(int interval_ms);
+    // A wait inside a handler, the handler's rest after it (EventLoop::PauseFor).
+    void PauseThen(Millis wait, std::function<void()> rest);
     void IssueStep(const StepRow& step);
     // Marks the step's pair waiting and puts its status text on the status line, blinking.
     void Announce(const StepRow& step);
@@ -196,6 +205,7 @@ private:
     std::string SimNumber() const;
     void JudgeDialup();
     std::string KeepDialOutput(std::string output);
+    void StartDetachedHangup();
     void JudgePing();
     void EndGprsTest(std::string_view code);
     void EndDataCall();

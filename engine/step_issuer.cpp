@@ -71,13 +71,15 @@ void modTest::IssueStep(const StepRow& step) {
             // sent.
             const std::string number = SimNumber();
             SendDut(step.command);
-            environment().loop.BlockFor(Millis{100});
-            if (IsSafeCommandText(number)) SendDut("AT+CMGS=\"" + number + "\"\r");
-            environment().loop.BlockFor(Millis{100});
-            // The awaited text and its Ctrl-Z in one write, without waiting for the modem's
-            // prompt.
-            SendDut("Zolv test message\x1a");
-            ArmTimeOut(step.time_out_ms);
+            PauseThen(Millis{100}, [this, number, time_out_ms = step.time_out_ms] {
+                if (IsSafeCommandText(number)) SendDut("AT+CMGS=\"" + number + "\"\r");
+                PauseThen(Millis{100}, [this, time_out_ms] {
+                    // The awaited text and its Ctrl-Z in one write, without waiting for the
+                    // modem's prompt.
+                    SendDut("Zolv test message\x1a");
+                    ArmTimeOut(time_out_ms);
+                });
+            });
             break;
         }
         case IndexOf("bDCD"):
@@ -144,6 +146,20 @@ void modTest::IssueStep(const StepRow& step) {
             SendCdCommand(step);
             break;
     }
+}
+
+// A lone engine blocks the thread, and the rest of the handler follows at once, as it always
+// has; one of a line pauses alone, and the rest comes when the time is up, as a handler of its own.
+void modTest::PauseThen(Millis wait, std::function<void()> rest) {
+    const auto blocking = std::make_shared<bool>(true);
+    env_.loop.PauseFor(wait, [this, blocking, rest = std::move(rest)] {
+        if (*blocking) {
+            rest();
+        } else {
+            HandleEvent("the short message", rest);
+        }
+    });
+    *blocking = false;
 }
 
 }  // namespace modemdiag

@@ -88,3 +88,44 @@ CommandArgs ExpandCommand(std::string_view command_template, const CommandValues
 }
 
 }  // namespace modemdiag
+
+namespace modemdiag {
+
+namespace {
+
+std::string ReplacedUnit(std::string text, const std::string& unit) {
+    for (auto at = text.find("%UNIT%"); at != std::string::npos; at = text.find("%UNIT%", at)) {
+        text.replace(at, 6, unit);
+        at += unit.size();
+    }
+    return text;
+}
+
+// The program a template runs, without its folder: "pppd", "gprs-dial".
+std::string_view ProgramOf(std::string_view command_template) {
+    const auto start = command_template.find_first_not_of(kBlanks);
+    if (start == std::string_view::npos) return {};
+    command_template.remove_prefix(start);
+    command_template = command_template.substr(0, command_template.find_first_of(kBlanks));
+    const auto slash = command_template.rfind('/');
+    return slash == std::string_view::npos ? command_template : command_template.substr(slash + 1);
+}
+
+}  // namespace
+
+void UseLineUnit(GprsCommands& commands, int unit) {
+    const std::string number = std::to_string(unit);
+    const std::string link = std::string(kDialupEntry) + "-" + number;
+    const bool ours =
+        commands.dial.find("%UNIT%") == std::string::npos &&
+        (ProgramOf(commands.dial) == "pppd" || ProgramOf(commands.dial) == "gprs-dial");
+    if (ours) commands.dial += " unit " + number + " linkname " + link;
+    if (ours && commands.hangup == GprsCommands{}.hangup) {
+        commands.hangup = "pkill -F /run/ppp-" + link + ".pid";
+    }
+    for (std::string* command : {&commands.dial, &commands.ping, &commands.hangup}) {
+        *command = ReplacedUnit(*command, number);
+    }
+}
+
+}  // namespace modemdiag

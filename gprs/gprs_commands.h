@@ -57,6 +57,12 @@ GprsCommands GprsCommandsFromEnvironment(const std::function<const char*(const c
 void UseShippedDialEntry(GprsCommands& commands, const std::string& folder,
                          const std::string& installed_peers = "/etc/ppp/peers");
 
+// One DUT's commands in a line of several that dial at once: pppd (and the demo's stand-in) dials
+// on its own unit (pppN) under a link name of its own, and the default hang-up ends that pppd
+// alone by the pid file its link name gives it, where `poff` would end every link of the entry.
+// An operator's own templates get %UNIT% replaced by the unit's number and are otherwise kept.
+void UseLineUnit(GprsCommands& commands, int unit);
+
 // The argument vector of a template: each placeholder is replaced inside its own word, so a
 // value never adds or splits an argument.
 CommandArgs ExpandCommand(std::string_view command_template, const CommandValues& values);

@@ -13,6 +13,9 @@ struct GprsLink {
     std::string interface_name;
     // Hang-ups judged failed so far; after the last try the run goes on regardless.
     int hangup_tries = 0;
+    // The dial-up brought the link up and no hang-up has been started since: whatever ends the
+    // run before its GPRS hang-up must take the link down.
+    bool up = false;
 };
 
 // A hang-up that fails is tried this many times in all before the run goes on.

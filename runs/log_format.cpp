@@ -99,11 +99,15 @@ Verdict VerdictOf(std::string_view text) {
 
 }  // namespace
 
-void AppendLogFileName(std::string& path, const LocalTime& time) {
+void AppendLogFileName(std::string& path, const LocalTime& time, std::string_view port) {
     path += "Log_";
     path += std::to_string(time.year);
     for (const int value : {time.month, time.day, time.hour, time.minute, time.second}) {
         AppendTwoDigits(path, value);
+    }
+    if (!port.empty()) {
+        path += '_';
+        path += port;
     }
     path += ".txt";
 }

@@ -13,8 +13,10 @@ namespace modemdiag {
 // and the codes, in the sections a reader of the log knows.
 std::string LogText(const RunRecord& record);
 
-// Appends the name of the log written at `time`: "Log_YYYYMMDDhhmmss.txt".
-void AppendLogFileName(std::string& path, const LocalTime& time);
+// Appends the name of the log written at `time`: "Log_YYYYMMDDhhmmss.txt"; with a port, the name
+// of one DUT's log in a line of several, which may end in the same second as the others:
+// "Log_YYYYMMDDhhmmss_COM3.txt".
+void AppendLogFileName(std::string& path, const LocalTime& time, std::string_view port = {});
 
 struct LogSections {
     LocalTime time;            // the date and time of the first line

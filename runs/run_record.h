@@ -19,6 +19,19 @@ namespace modemdiag {
 
 enum class Verdict { kNotTested, kPass, kFail };
 
+// A verdict as the reports and the fleet's database write it: "pass", "fail", "not tested".
+inline std::string VerdictWord(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::kPass:
+            return "pass";
+        case Verdict::kFail:
+            return "fail";
+        case Verdict::kNotTested:
+            break;
+    }
+    return "not tested";
+}
+
 // The rows of the result panel, top to bottom, by their captions without the colon.
 inline constexpr std::size_t kResultRows = 9;
 inline constexpr std::array<std::string_view, kResultRows> kResultRowNames = {

@@ -52,10 +52,10 @@ void NumberNewDevices(PortMap& ports, const std::vector<std::string>& scanned) {
     }
 }
 
-int NumberForDevice(PortMap& ports, const std::string& device) {
+int NumberForDevice(PortMap& ports, const std::string& device, int last_number) {
     const std::string same = SameDevice(device);
     int free = 0;
-    for (int n = 1; n <= kLastComNumber; ++n) {
+    for (int n = 1; n <= last_number; ++n) {
         const std::string named = ports.DeviceFor(n);
         if (named.empty()) {
             if (free == 0) free = n;

@@ -47,8 +47,11 @@ std::string ByIdName(const std::string& device, const std::string& by_id_dir = "
 void NumberNewDevices(PortMap& ports, const std::vector<std::string>& scanned);
 
 // The COM number of `device` given where a COM name is asked: the number that already names it
-// (under any of its names), else the lowest free one, which then names it. 0 when all thirty are
-// taken.
-int NumberForDevice(PortMap& ports, const std::string& device);
+// (under any of its names), else the lowest free one up to `last_number`, which then names it. 0
+// when all are taken.
+int NumberForDevice(PortMap& ports, const std::string& device, int last_number = 30);
+// The highest COM number a line of DUTs gives its devices: four hubs of sixteen modems go past
+// the thirty numbers of the window's port lists.
+inline constexpr int kLastLineComNumber = 255;
 
 }  // namespace modemdiag

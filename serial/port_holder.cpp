@@ -35,10 +35,17 @@ std::string ProcessName(pid_t pid, const std::string& proc = "/proc") {
 // Alive, or alive and another user's (EPERM): either way it holds what it locked.
 bool Alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
-// The lock's pid: ASCII digits after blanks on the first line, or a binary int of four bytes.
-// A binary pid's bytes may begin with what looks like a digit: text is digits that end the line
-// or the file.
-pid_t LockPid(const std::string& text) {
+}  // namespace
+
+pid_t LockFilePid(const std::string& text) {
+    // A binary pid is below 2^22 (the kernel's largest pid_max), so its last byte is NUL: a text
+    // pid ends in a digit or the line's end, never in NUL. Its first bytes may look like a digit
+    // followed by a blank or a line end ('1', ' ' for 8241), which must not read as pid 1.
+    if (text.size() == sizeof(int) && text.back() == '\0') {
+        int binary = 0;
+        std::memcpy(&binary, text.data(), sizeof binary);
+        return binary;
+    }
     std::size_t at = text.find_first_not_of(' ');
     long long pid = 0;
     bool digits = false;
@@ -47,18 +54,8 @@ pid_t LockPid(const std::string& text) {
         pid = pid * 10 + (text[at++] - '0');
         digits = true;
     }
-    const bool line_ends = at == std::string::npos || at >= text.size() || text[at] == '\n' ||
-                           text[at] == '\r' || text[at] == ' ';
-    if (digits && (line_ends || text.size() != sizeof(int))) return static_cast<pid_t>(pid);
-    if (text.size() == sizeof(int)) {
-        int binary = 0;
-        std::memcpy(&binary, text.data(), sizeof binary);
-        return binary;
-    }
-    return 0;
+    return digits ? static_cast<pid_t>(pid) : 0;
 }
-
-}  // namespace
 
 std::string HolderText(const PortHolder& holder) {
     if (holder.name.empty()) return "process " + std::to_string(holder.pid);
@@ -78,7 +75,7 @@ std::vector<std::string> LockNames(const std::string& device) {
 
 std::optional<PortHolder> LiveLock(const std::string& device, const std::string& lock_dir) {
     for (const std::string& name : LockNames(device)) {
-        const pid_t pid = LockPid(ReadSmallFile(lock_dir + "/" + name));
+        const pid_t pid = LockFilePid(ReadSmallFile(lock_dir + "/" + name));
         if (Alive(pid)) return PortHolder{ProcessName(pid), pid};
     }
     return std::nullopt;

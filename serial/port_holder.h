@@ -23,6 +23,10 @@ std::string HolderText(const PortHolder& holder);
 // {"LCK..3", "LCK..pts_3"} for /dev/pts/3. Links are followed first.
 std::vector<std::string> LockNames(const std::string& device);
 
+// The pid a lock file names: ASCII digits after blanks on its first line, or four bytes of
+// binary pid (a four-byte file that ends in NUL); 0 when it names none.
+pid_t LockFilePid(const std::string& text);
+
 // The holder of a live lock on `device` in `lock_dir`, under any of its LockNames: a file whose
 // first line is the holder's pid in ASCII (padded to ten characters in the uucp format; Qt's
 // lock adds more lines) or, in the oldest format, four bytes of binary pid. A lock whose process

@@ -101,7 +101,7 @@ Outcome Identify(Execution& ex, const Command& command) {
             ex.lines.push_back(std::string("Revision: ") + kRevision);
             break;
         case 4:
-            ex.lines.push_back(std::string("IMEI: ") + kImei);
+            ex.lines.push_back("IMEI: " + ex.scenario.imei);
             break;
         default:
             return Outcome::Cme(kCmeNotSupported);

@@ -23,6 +23,14 @@ Outcome Maker(Execution& ex, const Command& command) {
     return Outcome::Ok();
 }
 
+// The serial number: the scenario's, so that each modem of a simulated line has its own.
+Outcome Imei(Execution& ex, const Command& command) {
+    if (command.form == Form::kTest) return Outcome::Ok();
+    if (command.form != Form::kAction) return Outcome::Cme(kCmeNotAllowed);
+    ex.lines.push_back(ex.scenario.imei);
+    return Outcome::Ok();
+}
+
 Outcome SimReady(const Execution& ex) {
     if (SimAbsent(ex.state.sim)) return Outcome::Cme(kCmeSimNotInserted);
     if (ex.state.sim == SimState::kPinRequired) return Outcome::Cme(kCmeSimPin);
@@ -54,7 +62,7 @@ void AddIdentityCommands(CommandTable& table) {
     for (const char* name : {"+CGMI", "+GMI"}) table[name] = Maker;
     for (const char* name : {"+CGMM", "+GMM"}) table[name] = Text(kModel);
     for (const char* name : {"+CGMR", "+GMR"}) table[name] = Text(kRevision);
-    for (const char* name : {"+CGSN", "+GSN"}) table[name] = Text(kImei);
+    for (const char* name : {"+CGSN", "+GSN"}) table[name] = Imei;
     table["+GCAP"] = Text("+GCAP: +CGSM,+DS,+ES");
     table["+CIMI"] = Imsi;
     table["+CNUM"] = OwnNumber;

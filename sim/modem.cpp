@@ -101,7 +101,9 @@ void Modem::Start() {
     for (Profile* profile : {&state_.active, &state_.stored}) {
         profile->cmee = scenario_.cmee;
         profile->creg_mode = scenario_.creg_mode;
+        profile->s0 = scenario_.auto_answer_rings;
     }
+    state_.csca = scenario_.service_centre;
     // Powered on long ago: with a usable SIM it has already found its network.
     if (state_.sim == SimState::kReady) state_.reg_stat = TargetStat(scenario_.registration);
     output_timer_ = loop_.CreateTimer([this] { Flush(); });

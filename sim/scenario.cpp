@@ -32,6 +32,8 @@ const std::map<std::string, Switch, std::less<>>& Faults() {
         {"split-replies", [](Scenario& s) { s.split_replies = true; }},
         {"sms-lost", [](Scenario& s) { s.sms_lost = true; }},
         {"no-clip", [](Scenario& s) { s.no_clip = true; }},
+        {"auto-answer", [](Scenario& s) { s.auto_answer_rings = 1; }},
+        {"other-smsc", [](Scenario& s) { s.service_centre = "+447785016005"; }},
         {"foreign-maker", [](Scenario& s) { s.maker = "Acme"; }},
         {"garbage-bursts", [](Scenario& s) { s.garbage_bursts = true; }},
         {"carrier-always-on", [](Scenario& s) { s.carrier_always_on = true; }},

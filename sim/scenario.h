@@ -55,6 +55,12 @@ struct Scenario {
     std::time_t clock_start = 1211380207;         // what the modem's clock read at power-on
     std::string maker = "Zolv";                   // another maker's modem answers with its own name
     int stored_messages = 0;  // received messages kept on the SIM, listed by AT+CMGL
+    // Settings a modem may have been left with: rings before it answers a call by itself (S0),
+    // the SMS service centre it holds (+CSCA), and its serial number (+CGSN, ATI4), which each
+    // modem of a simulated line has its own.
+    int auto_answer_rings = 0;
+    std::string service_centre = "+15550100000";
+    std::string imei = "356938035643809";
 };
 
 // Switches a fault on by its command-line name; false for a name it does not know.

@@ -69,6 +69,10 @@ void LiveDisplay::Draw() {
     // The blinker empties the status line every other second: show the text it blinks.
     if (!form_.lblStatus.Caption.empty()) status_ = form_.lblStatus.Caption;
     lines.push_back(FitLine("status: " + status_, columns));
+    frame_.Draw(std::move(lines), columns);
+}
+
+void InPlaceFrame::Draw(std::vector<std::string> lines, int columns) {
     int rows = 0;
     for (const std::string& line : drawn_) rows += RowsAt(line, columns);
     if (lines == drawn_ && rows == static_cast<int>(drawn_.size())) return;

@@ -11,20 +11,32 @@
 
 namespace modemdiag::app {
 
+// Lines drawn over the ones drawn last, in place, on a terminal: each line cleared before it is
+// written again, and what the last frame left below the new one cleared.
+class InPlaceFrame {
+public:
+    explicit InPlaceFrame(std::FILE* out) : out_(out) {}
+    // Draws `lines`, when they or the terminal's width (`columns`) changed.
+    void Draw(std::vector<std::string> lines, int columns);
+
+private:
+    std::FILE* out_;
+    std::vector<std::string> drawn_;  // the lines of the frame on the screen
+};
+
 class LiveDisplay {
 public:
     // `columns` tells the terminal's width as it is now.
     LiveDisplay(frmMain& form, std::FILE* out, std::function<int()> columns)
-        : form_(form), out_(out), columns_(std::move(columns)) {}
+        : form_(form), frame_(out), columns_(std::move(columns)) {}
     // Draws the rows and the status line over the ones drawn last, when anything changed or the
     // terminal's width did.
     void Draw();
 
 private:
     frmMain& form_;
-    std::FILE* out_;
+    InPlaceFrame frame_;
     std::function<int()> columns_;
-    std::vector<std::string> drawn_;  // the lines of the frame on the screen
     std::string status_;
 };
 

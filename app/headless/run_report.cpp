@@ -20,11 +20,13 @@ void RunWatch::StepJudged(std::size_t row, const StepResult& result) {
                result.verdict == Verdict::kPass ? "Pass" : "Fail"});
 }
 
-void PrintRunEvent(std::FILE* out, const RunEvent& event) {
+void PrintRunEvent(std::FILE* out, const RunEvent& event, std::string_view prefix) {
+    const int width = static_cast<int>(prefix.size());
     if (event.kind == RunEvent::Kind::kStatus) {
-        std::fprintf(out, "status: %s\n", event.text.c_str());
+        std::fprintf(out, "%.*sstatus: %s\n", width, prefix.data(), event.text.c_str());
     } else {
-        std::fprintf(out, "%s %s\n", event.row.c_str(), event.text.c_str());
+        std::fprintf(out, "%.*s%s %s\n", width, prefix.data(), event.row.c_str(),
+                     event.text.c_str());
     }
     std::fflush(out);
 }

@@ -13,7 +13,7 @@ class ConsoleDialogs : public Dialogs {
 public:
     void Message(BoxIcon, std::string_view text, std::string_view title) override {
         last_text = std::string(text);
-        std::string line = "[" + std::string(title) + "] " + last_text + "\n";
+        std::string line = prefix + "[" + std::string(title) + "] " + last_text + "\n";
         if (holding_) {
             held_.push_back(std::move(line));
         } else {
@@ -33,6 +33,7 @@ public:
         held_.clear();
     }
     std::string last_text;
+    std::string prefix;  // before each box: "COM3: " for a DUT of a line
 
 private:
     bool holding_ = false;

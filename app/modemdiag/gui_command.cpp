@@ -9,6 +9,7 @@
 
 #include "app/headless/stop_signals.h"
 #include "app/modemdiag/program.h"
+#include "app/modemdiag/window_database.h"
 #include "engine/frm_ud_set.h"
 #include "serial/port_holder.h"
 #include "ui/qt/main_window.h"
@@ -53,9 +54,13 @@ int RunGui(int argc, char** argv, Options options) {
     frmUDSet user_settings;
     AttachUDSet(program.engine(), user_settings);
     window.open_user_settings = [&] { ShowUDSetWindow(&window, program.engine(), user_settings); };
+    // Each finished run also goes to the fleet's database when one is named.
+    WindowDatabase database(window, program, options.db);
+    if (!database.problem().empty()) return Refuse(database.problem());
     // ModemManager probing the DUT breaks a test started meanwhile: told once per device.
     std::set<std::string> warned_devices;
     program.engine().hooks.run_starting = [&] {
+        database.RunStarting();
         const std::string device = program.DeviceOf(program.engine().form.cmbPort[0].Text());
         if (device.empty() || !warned_devices.insert(device).second) return;
         if (const std::string warning = ModemManagerWarning(device); !warning.empty()) {

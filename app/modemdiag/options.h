@@ -9,7 +9,18 @@
 namespace modemdiag::app {
 
 // The program's commands: the window (no command name) and the headless jobs.
-enum class Command { kWindow, kRun, kConfigure, kPorts };
+enum class Command {
+    kWindow,
+    kRun,
+    kConfigure,
+    kPorts,
+    kLine,
+    kDbInit,
+    kDbFlush,
+    kDbReport,
+    kIngest,
+    kProfile
+};
 
 struct Options {
     std::string home;
@@ -25,12 +36,22 @@ struct Options {
     bool password_given = false;  // --password, which every user of the machine can read
     std::string password_file;
     bool demo = false;
-    std::vector<std::string> faults;  // the simulated DUT's faults, with --demo
-    std::string json;                 // where the JSON report goes; "-": standard output
-    bool all = false;                 // ports: every COM number, present or not
-    std::string junit;                // where the JUnit report goes
-    bool show_log = false;            // the headless run prints its log after the log's path
-    std::string replay;               // with --demo: a mailed log the simulated DUT plays back
+    std::vector<std::string> faults;      // the simulated DUT's faults, with --demo
+    std::string json;                     // where the JSON report goes; "-": standard output
+    bool all = false;                     // ports: every COM number, present or not
+    std::string junit;                    // where the JUnit report goes
+    bool show_log = false;                // the headless run prints its log after the log's path
+    std::string replay;                   // with --demo: a mailed log the simulated DUT plays back
+    std::vector<std::string> line_ports;  // line: "PORT[=NUMBER[,cd=PORT]]", one per DUT
+    std::string numbers;                  // line: the numbers file
+    bool line_all = false;                // line: every present port the numbers file names
+    std::string db;                       // the fleet's database: a PostgreSQL URI without password
+    std::string since, station, imei;     // db report: what it covers
+    std::vector<std::string> files;       // ingest: the logs; db init: the database's URL
+    std::string profile;          // the settings profile a run is held against; empty: its modem's
+    bool profile_strict = false;  // a settings difference fails the run
+    std::string name;             // profile make: the new profile's name
+    std::vector<std::string> arguments;  // profile: "make" or "diff", then the logs
     bool help = false;
     bool version = false;
 };

@@ -19,6 +19,7 @@
 #include "serial/port_holder.h"
 #include "serial/port_scan.h"
 #include "serial/qt/port_info.h"
+#include "sim/identity.h"
 #include "sim/scenario.h"
 
 namespace modemdiag::app {
@@ -52,13 +53,33 @@ std::size_t LogSectionBound(const std::string& text) {
 
 }  // namespace
 
-bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error) {
+std::string DemoLineNumber(int port) {
+    const std::string digits = std::to_string(port);
+    return "01234" + std::string(5 - std::min<std::size_t>(digits.size(), 5), '0') + digits;
+}
+
+std::string ProgramHomeOf(const Options& options, std::string* error) {
     const std::string exe_dir = QCoreApplication::applicationDirPath().toStdString();
-    shipped_ = ShippedFilesOf(exe_dir, MODEMDIAG_DATA_DIR_FROM_BIN, MODEMDIAG_DOC_DIR_FROM_BIN);
+    const ShippedFiles shipped =
+        ShippedFilesOf(exe_dir, MODEMDIAG_DATA_DIR_FROM_BIN, MODEMDIAG_DOC_DIR_FROM_BIN);
     HomeInputs home_inputs{options.home, EnvOr("MODEMDIAG_HOME"), exe_dir,
                            XdgDataHome(EnvOr("XDG_DATA_HOME"), EnvOr("HOME")),
-                           shipped_.defaults_dir};
-    const std::string home = ResolveProgramHome(home_inputs, error);
+                           shipped.defaults_dir};
+    return ResolveProgramHome(home_inputs, error);
+}
+
+bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error) {
+    if (!BuildShared(options, 0, error) || !NumberGivenDevices(options, error)) return false;
+    AddEngine(dialogs, {});
+    return true;
+}
+
+bool Program::BuildShared(const Options& options, int demo_duts, std::string* error) {
+    const std::string exe_dir = QCoreApplication::applicationDirPath().toStdString();
+    exe_dir_ = exe_dir;
+    demo_ = options.demo;
+    shipped_ = ShippedFilesOf(exe_dir, MODEMDIAG_DATA_DIR_FROM_BIN, MODEMDIAG_DOC_DIR_FROM_BIN);
+    const std::string home = ProgramHomeOf(options, error);
     if (home.empty()) return false;
 
     BuiltPortMap built =
@@ -91,7 +112,27 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
             return false;
         }
     }
-    if (options.demo) {
+    if (options.demo && demo_duts > 0) {
+        // A line of simulated DUTs on one network, each with its own SIM number.
+        const auto network = std::make_shared<sim::Network>(loop_);
+        for (int port = 1; port <= demo_duts; ++port) {
+            sim::Scenario scenario;
+            scenario.own_number = DemoLineNumber(port);
+            scenario.imei = sim::LineImei(port);
+            for (const std::string& fault : options.faults) {
+                if (!sim::SetFault(scenario, fault)) {
+                    *error = "unknown fault: " + fault;
+                    return false;
+                }
+            }
+            const std::string name = "sim:dut" + std::to_string(port);
+            sim_lines_.push_back(std::make_unique<MemoryPortPair>(loop_));
+            sim_driver_.Register(name, sim_lines_.back().get());
+            sim_modems_.push_back(
+                std::make_unique<sim::Modem>(loop_, *sim_lines_.back(), scenario, network));
+            ports_.Set(port, name);
+        }
+    } else if (options.demo) {
         // Two simulated modems on one network: the DUT on COM1 and the CD on COM2.
         sim::Scenario dut_scenario;
         dut_scenario.own_number = kDemoNumber;
@@ -122,61 +163,83 @@ bool Program::Build(const Options& options, Dialogs& dialogs, std::string* error
         ports_.Set(2, "sim:cd");
     }
 
-    if (!NumberGivenDevices(options, error)) return false;
+    home_ = home;
+    log_section_bound_ = LogSectionBound(EnvOr("MODEMDIAG_LOG_SECTION_BOUND"));
+    return true;
+}
 
-    comm0_ = std::make_unique<CommControl>(ports_, drivers_);
-    comm1_ = std::make_unique<CommControl>(ports_, drivers_);
-    engine_ = std::make_unique<modTest>(
-        Environment{loop_, *comm0_, *comm1_, dialogs, clock_, home, &processes_});
+modTest& Program::AddEngine(Dialogs& dialogs, const std::string& line_port) {
+    Bench& bench = benches_.emplace_back();
+    bench.comm0 = std::make_unique<CommControl>(ports_, drivers_);
+    bench.comm1 = std::make_unique<CommControl>(ports_, drivers_);
+    // In a line each engine holds only its own events while its dial-up runs.
+    EventLoop* loop = &loop_;
+    if (!line_port.empty()) {
+        bench.loop = std::make_unique<LoopShare>(loop_);
+        loop = bench.loop.get();
+    }
+    bench.engine = std::make_unique<modTest>(
+        Environment{*loop, *bench.comm0, *bench.comm1, dialogs, clock_, home_, &processes_});
+    modTest* const engine = bench.engine.get();
+    if (engine_ == nullptr) engine_ = engine;
+    const std::string& exe_dir = exe_dir_;
     // The simulated modems have no dial-up link behind them: the demo dials, pings and hangs up
     // with stand-ins beside the program, unless the environment names other commands.
     const std::map<std::string, std::string> demo_commands = {
         {"MODEMDIAG_DIAL_CMD", shipped_.demo_dir + "/gprs-dial %ENTRY%"},
         {"MODEMDIAG_PING_CMD", shipped_.demo_dir + "/gprs-ping -I %IFACE% %ADDR%"},
         {"MODEMDIAG_HANGUP_CMD", shipped_.demo_dir + "/gprs-hangup %ENTRY%"}};
-    engine_->hooks.gprs_commands =
-        GprsCommandsFromEnvironment([&](const char* name) -> const char* {
-            const char* value = std::getenv(name);
-            if ((value == nullptr || *value == '\0') && options.demo) {
-                return demo_commands.at(name).c_str();
-            }
-            return value;
-        });
-    engine_->hooks.ports = port_directory_.get();
-    UseShippedDialEntry(engine_->hooks.gprs_commands, exe_dir);
+    engine->hooks.line_port = line_port;
+    engine->hooks.gprs_commands = GprsCommandsFromEnvironment([&](const char* name) -> const char* {
+        const char* value = std::getenv(name);
+        if ((value == nullptr || *value == '\0') && demo_) {
+            return demo_commands.at(name).c_str();
+        }
+        return value;
+    });
+    engine->hooks.ports = port_directory_.get();
+    UseShippedDialEntry(engine->hooks.gprs_commands, exe_dir);
     // pppd dials on the DUT's device, whatever COM number the port map gives it.
-    engine_->hooks.gprs_commands.device_of_port = [this](int port) {
+    engine->hooks.gprs_commands.device_of_port = [this](int port) {
         return ports_.DeviceFor(port);
     };
-    engine_->hooks.default_ping_host =
-        EnvOr("MODEMDIAG_DEFAULT_PING_HOST", engine_->hooks.default_ping_host);
-    engine_->hooks.log_section_bound = LogSectionBound(EnvOr("MODEMDIAG_LOG_SECTION_BOUND"));
-    engine_->InitMainForm();
-    engine_->FindSerialPorts();
-    return true;
+    engine->hooks.default_ping_host =
+        EnvOr("MODEMDIAG_DEFAULT_PING_HOST", engine->hooks.default_ping_host);
+    engine->hooks.log_section_bound = log_section_bound_;
+    engine->InitMainForm();
+    engine->FindSerialPorts();
+    return *engine;
 }
 
 bool Program::NumberGivenDevices(const Options& options, std::string* error) {
-    // Like a terminal program's -D: a device path names the port for this run, under a COM
-    // number of its own unless one already names the device.
     for (const auto& [option, given] :
          {std::pair{"--port", &options.port}, std::pair{"--cd-port", &options.cd_port}}) {
-        if (given->find('/') == std::string::npos || com_names_.contains(*given)) continue;
-        struct stat info {};
-        if (::stat(given->c_str(), &info) != 0) {
-            *error = std::string(option) + " " + *given + ": " +
-                     (errno == ENOENT ? "no such device" : std::strerror(errno));
-            return false;
-        }
-        const int number = NumberForDevice(ports_, *given);
-        if (number == 0) {
-            *error = std::string(option) + " " + *given + ": COM1 to COM30 are all taken";
-            return false;
-        }
-        com_names_[*given] = "COM" + std::to_string(number);
-        notes_.push_back(*given + " is " + com_names_[*given] + " for this run");
+        if (ComNameOf(option, *given, error).empty() && !given->empty()) return false;
     }
     return true;
+}
+
+std::string Program::ComNameOf(const char* option, const std::string& given, std::string* error,
+                               int last_number) {
+    // Like a terminal program's -D: a device path names the port for this run, under a COM
+    // number of its own unless one already names the device.
+    if (given.find('/') == std::string::npos) return given;
+    if (const auto known = com_names_.find(given); known != com_names_.end()) return known->second;
+    struct stat info {};
+    if (::stat(given.c_str(), &info) != 0) {
+        *error = std::string(option) + " " + given + ": " +
+                 (errno == ENOENT ? "no such device" : std::strerror(errno));
+        return {};
+    }
+    const int number = NumberForDevice(ports_, given, last_number);
+    if (number == 0) {
+        *error = std::string(option) + " " + given + ": COM1 to COM" + std::to_string(last_number) +
+                 " are all taken";
+        return {};
+    }
+    com_names_[given] = "COM" + std::to_string(number);
+    notes_.push_back(given + " is " + com_names_[given] + " for this run");
+    return com_names_[given];
 }
 
 std::string Program::Unavailable(const char* option, const std::string& name) const {
@@ -201,6 +264,10 @@ bool Program::Start(Options* options, Dialogs& dialogs, std::string* error) {
 }
 
 bool Program::Preset(Options& options, std::string* error) {
+    return Preset(*engine_, options, error);
+}
+
+bool Program::Preset(modTest& engine, Options& options, std::string* error) {
     if (options.demo) {
         if (options.port.empty()) options.port = "COM1";
         if (options.cd_port.empty()) options.cd_port = "COM2";
@@ -217,16 +284,24 @@ bool Program::Preset(Options& options, std::string* error) {
     if (options.csd && options.cd_port.empty()) options.cd_port = "COM2";
     for (std::string* given : {&options.port, &options.cd_port}) {
         if (const auto it = com_names_.find(*given); it != com_names_.end()) *given = it->second;
+        // A DUT of a line numbered past the port lists' thirty is listed for its own engine.
+        if (!engine.hooks.line_port.empty() && !DeviceOf(*given).empty()) {
+            for (ComboBox& list : engine.form.cmbPort) {
+                if (std::find(list.List.begin(), list.List.end(), *given) == list.List.end()) {
+                    list.AddItem(*given);
+                }
+            }
+        }
     }
-    if (!options.port.empty() && !SelectPort(0, options.port)) {
+    if (!options.port.empty() && !SelectPort(engine, 0, options.port)) {
         *error = Unavailable("--port", options.port);
         return false;
     }
-    if (!options.cd_port.empty() && !SelectPort(1, options.cd_port)) {
+    if (!options.cd_port.empty() && !SelectPort(engine, 1, options.cd_port)) {
         *error = Unavailable("--cd-port", options.cd_port);
         return false;
     }
-    frmMain& form = engine_->form;
+    frmMain& form = engine.form;
     form.txtCSD.Text = options.number.value_or("");
     form.chkCSD.Value = options.csd ? 1 : 0;
     form.chkGPRS.Value = options.gprs ? 1 : 0;
@@ -241,7 +316,11 @@ bool Program::Preset(Options& options, std::string* error) {
 }
 
 bool Program::SelectPort(int index, const std::string& name) {
-    ComboBox& list = engine_->form.cmbPort[static_cast<std::size_t>(index)];
+    return SelectPort(*engine_, index, name);
+}
+
+bool Program::SelectPort(modTest& engine, int index, const std::string& name) {
+    ComboBox& list = engine.form.cmbPort[static_cast<std::size_t>(index)];
     for (std::size_t i = 0; i < list.List.size(); ++i) {
         if (list.List[i] == name) {
             list.ListIndex = static_cast<int>(i);

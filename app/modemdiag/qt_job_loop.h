@@ -5,8 +5,11 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QSocketNotifier>
+#include <functional>
+#include <utility>
 
 #include "app/headless/headless_driver.h"
+#include "app/headless/terminal.h"
 
 namespace modemdiag::app {
 
@@ -23,6 +26,24 @@ public:
         QCoreApplication::exec();
     }
     void Quit() override { QCoreApplication::exit(0); }
+};
+
+// A resized terminal gets the display at its new width at once, not at the next event.
+class RedrawOnResize {
+public:
+    explicit RedrawOnResize(std::function<void()> draw)
+        : draw_(std::move(draw)), notifier_(signal_.fd(), QSocketNotifier::Read) {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] {
+            if (signal_.TakeResize()) draw_();
+        });
+    }
+    RedrawOnResize(const RedrawOnResize&) = delete;
+    RedrawOnResize& operator=(const RedrawOnResize&) = delete;
+
+private:
+    ResizeSignal signal_;
+    std::function<void()> draw_;
+    QSocketNotifier notifier_;
 };
 
 }  // namespace modemdiag::app

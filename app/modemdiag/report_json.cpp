@@ -24,6 +24,35 @@ json PingJson(const JudgedPing& ping) {
     return {{"address", ping.address}, {"exit_status", number(true)}, {"signal", number(false)}};
 }
 
+const char* KindName(profile::DifferenceKind kind) {
+    switch (kind) {
+        case profile::DifferenceKind::kDiffers:
+            return "differs";
+        case profile::DifferenceKind::kMissing:
+            return "missing";
+        case profile::DifferenceKind::kExtra:
+            return "extra";
+        case profile::DifferenceKind::kUnechoed:
+            break;
+    }
+    return "unechoed";
+}
+
+json SettingsCheckJson(const profile::SettingsCheck& check) {
+    json differences = json::array();
+    for (const profile::Difference& d : check.differences) {
+        differences.push_back({{"kind", KindName(d.kind)},
+                               {"command", d.command},
+                               {"expected", d.expected},
+                               {"got", d.got},
+                               {"explanation", d.explanation}});
+    }
+    return {{"profile", check.profile},
+            {"compared", check.compared},
+            {"passed", !profile::Failed(check)},
+            {"differences", differences}};
+}
+
 }  // namespace
 
 std::string JsonReport(const RunReport& report) {
@@ -43,8 +72,10 @@ std::string JsonReport(const RunReport& report) {
     const auto port = [](const PortReport& p) {
         return json{{"port", p.port}, {"device", p.device}};
     };
-    const json document = {
-        {"program", "modemdiag"},
+    // A DUT of a line says its port right after the program's name.
+    json document = {{"program", "modemdiag"}};
+    if (!report.line_port.empty()) document["port"] = report.line_port;
+    const json rest = {
         {"version", report.version},
         {"started", report.started},
         {"ended", report.ended},
@@ -62,8 +93,11 @@ std::string JsonReport(const RunReport& report) {
         {"pings", pings},
         {"status", report.status},
         {"log", report.log_path.empty() ? json(nullptr) : json(report.log_path)},
+        {"settings_check",
+         report.settings_check ? SettingsCheckJson(*report.settings_check) : json(nullptr)},
         {"exit_status", report.exit_status},
     };
+    for (const auto& [key, value] : rest.items()) document[key] = value;
     // Texts come from the modem: bytes that are not UTF-8 become U+FFFD instead of failing.
     return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -57,36 +57,35 @@ std::string SuiteName(const RunReport& report) {
     return name;
 }
 
-}  // namespace
-
-std::string JunitReport(const RunReport& report) {
+struct Counts {
     int failures = 0, skipped = 0;
     long long total_ms = 0;
-    for (const StepReport& step : report.steps) {
-        failures += step.verdict == "fail" ? 1 : 0;
-        skipped += step.verdict == "not tested" ? 1 : 0;
-        total_ms += step.duration_ms.value_or(0);
-    }
-    QByteArray xml;
-    QXmlStreamWriter out(&xml);
-    out.setAutoFormatting(true);
-    out.setAutoFormattingIndent(2);
-    const auto counts = [&] {
-        out.writeAttribute("tests", QString::number(report.steps.size()));
-        out.writeAttribute("failures", QString::number(failures));
-        out.writeAttribute("errors", "0");
-    };
-    out.writeStartDocument();
-    out.writeStartElement("testsuites");
-    out.writeAttribute("name", "modemdiag");
-    counts();
-    out.writeAttribute("time", Seconds(total_ms));
+};
 
+Counts CountsOf(const RunReport& report) {
+    Counts c;
+    for (const StepReport& step : report.steps) {
+        c.failures += step.verdict == "fail" ? 1 : 0;
+        c.skipped += step.verdict == "not tested" ? 1 : 0;
+        c.total_ms += step.duration_ms.value_or(0);
+    }
+    return c;
+}
+
+void WriteCounts(QXmlStreamWriter& out, std::size_t cases, int failures) {
+    out.writeAttribute("tests", QString::number(cases));
+    out.writeAttribute("failures", QString::number(failures));
+    out.writeAttribute("errors", "0");
+}
+
+// One modem's run: a test case per row of the result panel.
+void WriteSuite(QXmlStreamWriter& out, const RunReport& report) {
+    const Counts c = CountsOf(report);
     out.writeStartElement("testsuite");
     out.writeAttribute("name", XmlText(SuiteName(report)));
-    counts();
-    out.writeAttribute("skipped", QString::number(skipped));
-    out.writeAttribute("time", Seconds(total_ms));
+    WriteCounts(out, report.steps.size(), c.failures);
+    out.writeAttribute("skipped", QString::number(c.skipped));
+    out.writeAttribute("time", Seconds(c.total_ms));
     out.writeAttribute("timestamp", XmlText(report.started));
     out.writeStartElement("properties");
     const std::pair<const char*, std::string> properties[] = {
@@ -129,6 +128,34 @@ std::string JunitReport(const RunReport& report) {
         }
         out.writeEndElement();
     }
+    out.writeEndElement();
+}
+
+}  // namespace
+
+std::string JunitReport(const RunReport& report) {
+    return JunitReport(std::vector<RunReport>{report});
+}
+
+std::string JunitReport(const std::vector<RunReport>& reports) {
+    Counts all;
+    std::size_t tests = 0;
+    for (const RunReport& report : reports) {
+        const Counts c = CountsOf(report);
+        all.failures += c.failures;
+        all.total_ms += c.total_ms;
+        tests += report.steps.size();
+    }
+    QByteArray xml;
+    QXmlStreamWriter out(&xml);
+    out.setAutoFormatting(true);
+    out.setAutoFormattingIndent(2);
+    out.writeStartDocument();
+    out.writeStartElement("testsuites");
+    out.writeAttribute("name", "modemdiag");
+    WriteCounts(out, tests, all.failures);
+    out.writeAttribute("time", Seconds(all.total_ms));
+    for (const RunReport& report : reports) WriteSuite(out, report);
     out.writeEndDocument();
     return xml.toStdString() + "\n";
 }

@@ -31,46 +31,31 @@ std::string CannotWrite(const char* what, const std::string& path) {
 
 }  // namespace
 
-ReportOutput::ReportOutput(const Options& options) {
-    json_.path = options.json;
-    junit_.path = options.junit;
-    if (json_.path != "-") return;
-    std::fflush(stdout);
-    json_fd_ = ::dup(STDOUT_FILENO);
-    if (json_fd_ >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
+std::size_t ReportFiles::Add(const char* what, std::string path) {
+    files_.push_back({what, std::move(path)});
+    return files_.size() - 1;
 }
 
-ReportOutput::~ReportOutput() {
-    Discard();
-    if (json_fd_ < 0) return;
-    std::fflush(stdout);
-    ::dup2(json_fd_, STDOUT_FILENO);
-    ::close(json_fd_);
-}
-
-bool ReportOutput::Open(std::string* error) {
-    if (json_.path == "-" && json_fd_ < 0) {
-        *error = CannotWrite("JSON", "standard output");
-        return false;
+bool ReportFiles::Open(std::string* error) {
+    for (File& file : files_) {
+        // Created here, it is ours to remove should the run not end; a file already there (an
+        // earlier report, a device, a pipe) is written over only when the report is ready.
+        file.fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        file.created = file.fd >= 0;
+        if (file.fd < 0 && errno == EEXIST) {
+            file.fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        }
+        if (file.fd < 0) {
+            *error = CannotWrite(file.what, file.path);
+            return false;
+        }
     }
-    return (json_.path == "-" || OpenFile(json_, error)) && OpenFile(junit_, error);
+    return true;
 }
 
-bool ReportOutput::OpenFile(File& file, std::string* error) {
-    if (file.path.empty()) return true;
-    // Created here, it is ours to remove should the run not end; a file already there (an
-    // earlier report, a device, a pipe) is written over only when the report is ready.
-    file.fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    file.created = file.fd >= 0;
-    if (file.fd < 0 && errno == EEXIST) {
-        file.fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    }
-    if (file.fd >= 0) return true;
-    *error = CannotWrite(file.what, file.path);
-    return false;
-}
-
-bool ReportOutput::WriteFile(File& file, const std::string& text, std::string* error) {
+bool ReportFiles::Write(std::size_t index, const std::string& text, std::string* error) {
+    File& file = files_[index];
+    if (file.fd < 0) return true;
     struct stat status {};
     const bool regular = ::fstat(file.fd, &status) == 0 && S_ISREG(status.st_mode);
     // A report on the disk is synced like the log: a factory line may power the PC off next.
@@ -87,29 +72,52 @@ bool ReportOutput::WriteFile(File& file, const std::string& text, std::string* e
     return ok;
 }
 
+void ReportFiles::Discard() {
+    for (File& file : files_) {
+        if (file.fd < 0) continue;
+        ::close(file.fd);
+        file.fd = -1;
+        if (file.created && !file.written) ::unlink(file.path.c_str());
+    }
+}
+
+ReportOutput::ReportOutput(const Options& options) {
+    if (!options.json.empty() && options.json != "-") json_ = files_.Add("JSON", options.json);
+    if (!options.junit.empty()) junit_ = files_.Add("JUnit", options.junit);
+    if (options.json != "-") return;
+    json_to_stdout_ = true;
+    std::fflush(stdout);
+    json_fd_ = ::dup(STDOUT_FILENO);
+    if (json_fd_ >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+ReportOutput::~ReportOutput() {
+    Discard();
+    if (json_fd_ < 0) return;
+    std::fflush(stdout);
+    ::dup2(json_fd_, STDOUT_FILENO);
+    ::close(json_fd_);
+}
+
+bool ReportOutput::Open(std::string* error) {
+    if (json_to_stdout_ && json_fd_ < 0) {
+        *error = CannotWrite("JSON", "standard output");
+        return false;
+    }
+    return files_.Open(error);
+}
+
 bool ReportOutput::Write(const RunReport& report, std::vector<std::string>* errors) {
     std::string error;
-    if (json_.path == "-") {
-        if (!WriteAll(json_fd_, JsonReport(report))) {
-            errors->push_back(CannotWrite("JSON", "standard output"));
-        }
-    } else if (json_.fd >= 0 && !WriteFile(json_, JsonReport(report), &error)) {
-        errors->push_back(error);
+    if (json_to_stdout_ && !WriteAll(json_fd_, JsonReport(report))) {
+        errors->push_back(CannotWrite("JSON", "standard output"));
     }
-    if (junit_.fd >= 0 && !WriteFile(junit_, JunitReport(report), &error)) {
-        errors->push_back(error);
-    }
+    if (json_ && !files_.Write(*json_, JsonReport(report), &error)) errors->push_back(error);
+    if (junit_ && !files_.Write(*junit_, JunitReport(report), &error)) errors->push_back(error);
     return errors->empty();
 }
 
-void ReportOutput::Discard() {
-    for (File* file : {&json_, &junit_}) {
-        if (file->fd < 0) continue;
-        ::close(file->fd);
-        file->fd = -1;
-        if (file->created && !file->written) ::unlink(file->path.c_str());
-    }
-}
+void ReportOutput::Discard() { files_.Discard(); }
 
 std::string LocalTimeNow() {
     const QDateTime now = QDateTime::currentDateTime();

@@ -2,6 +2,7 @@
 // everything else the run prints goes to standard error meanwhile.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,35 @@
 #include "app/modemdiag/report_run.h"
 
 namespace modemdiag::app {
+
+// Report files opened before any modem is tested, so that a path nobody can write stops the
+// program first, and written once the runs are over. A file that is there keeps what it holds
+// until its report replaces it; a file created here and never written is removed.
+class ReportFiles {
+public:
+    ReportFiles() = default;
+    ~ReportFiles() { Discard(); }
+    ReportFiles(const ReportFiles&) = delete;
+    ReportFiles& operator=(const ReportFiles&) = delete;
+
+    // A report to write at `path` ("JSON", "JUnit"); its index for Write.
+    std::size_t Add(const char* what, std::string path);
+    // False with `error` naming the path and the reason.
+    bool Open(std::string* error);
+    // False with `error` set when the report could not be written whole.
+    bool Write(std::size_t index, const std::string& text, std::string* error);
+    void Discard();
+
+private:
+    struct File {
+        const char* what;
+        std::string path;
+        int fd = -1;
+        bool created = false;
+        bool written = false;
+    };
+    std::vector<File> files_;
+};
 
 class ReportOutput {
 public:
@@ -29,17 +59,9 @@ public:
     void Discard();
 
 private:
-    struct File {
-        const char* what;  // "JSON", "JUnit"
-        std::string path;
-        int fd = -1;
-        bool created = false;
-        bool written = false;
-    };
-    bool OpenFile(File& file, std::string* error);
-    bool WriteFile(File& file, const std::string& text, std::string* error);
-
-    File json_{"JSON", {}}, junit_{"JUnit", {}};
+    ReportFiles files_;
+    std::optional<std::size_t> json_, junit_;
+    bool json_to_stdout_ = false;
     int json_fd_ = -1;  // the real standard output, set aside for the JSON
 };
 

@@ -5,22 +5,11 @@
 
 #include "base/operator_text.h"
 #include "base/steps.h"
+#include "diagnosis/row_diagnosis.h"
 
 namespace modemdiag::app {
 
 namespace {
-
-std::string VerdictText(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::kPass:
-            return "pass";
-        case Verdict::kFail:
-            return "fail";
-        case Verdict::kNotTested:
-            break;
-    }
-    return "not tested";
-}
 
 std::optional<int> WholeNumber(const std::string& text) {
     const std::string trimmed = TrimSpaces(text);
@@ -47,16 +36,13 @@ RunReport ReportOf(const RunRecord& record, const std::vector<diagnosis::Diagnos
         const StepResult& result = record.steps[row];
         StepReport step;
         step.name = kResultRowNames[row];
-        step.verdict = VerdictText(result.verdict);
+        step.verdict = VerdictWord(result.verdict);
         if (result.started && result.ended) {
             step.duration_ms = (*result.ended - *result.started).count();
         }
-        // The diagnosis of the code the row raised first: one diagnosis stands for each code.
-        const auto raised = std::find(record.codes.begin(), record.codes.end(), result.code);
-        const auto index = static_cast<std::size_t>(raised - record.codes.begin());
-        if (!result.code.empty() && raised != record.codes.end() && index < diagnoses.size()) {
+        if (const diagnosis::Diagnosis* d = diagnosis::RowDiagnosis(record, result, diagnoses)) {
             step.code = result.code;
-            step.diagnosis = diagnoses[index];
+            step.diagnosis = *d;
         }
         report.steps.push_back(std::move(step));
     }
@@ -71,6 +57,21 @@ std::string DiagnosisLines(const std::vector<diagnosis::Diagnosis>& diagnoses) {
     for (const diagnosis::Diagnosis& d : diagnoses) {
         lines += (d.code.empty() ? "why: " : "why " + d.code + ": ") + d.cause + "\n";
         lines += "  try: " + d.action + "\n";
+    }
+    return lines;
+}
+
+}  // namespace modemdiag::app
+
+namespace modemdiag::app {
+
+std::string SettingsCheckLines(const profile::SettingsCheck& check) {
+    std::string lines = "settings: held against profile " + check.profile + ": ";
+    if (check.differences.empty()) return lines + "the same\n";
+    lines += std::to_string(check.differences.size()) +
+             (check.differences.size() == 1 ? " difference\n" : " differences\n");
+    for (const profile::Difference& difference : check.differences) {
+        lines += "settings: " + profile::DifferenceLine(difference) + "\n";
     }
     return lines;
 }

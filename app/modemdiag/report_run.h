@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "diagnosis/diagnosis.h"
+#include "profile/comparison.h"
 #include "runs/run_record.h"
 
 namespace modemdiag::app {
@@ -25,6 +26,7 @@ struct PortReport {
 };
 
 struct RunReport {
+    std::string line_port;  // the DUT's port in a line; empty for a lone run
     std::string version;
     std::string started, ended;  // local time, ISO 8601 with the offset from UTC
     PortReport dut;
@@ -37,6 +39,8 @@ struct RunReport {
     std::vector<JudgedPing> pings;  // each ping of the GPRS test judged, and how it ended
     std::string status;             // the status line the run ended with
     std::string log_path;           // empty when no log was written
+    // The settings held against the modem's profile; nothing when none applied.
+    std::optional<profile::SettingsCheck> settings_check;
     int exit_status = 0;
 };
 
@@ -47,7 +51,13 @@ RunReport ReportOf(const RunRecord& record, const std::vector<diagnosis::Diagnos
 // The lines the headless run prints after the verdicts: one cause and one action per code.
 std::string DiagnosisLines(const std::vector<diagnosis::Diagnosis>& diagnoses);
 
+// The lines the headless run prints of a settings check: the profile, then one line per
+// difference, each "settings: ..." .
+std::string SettingsCheckLines(const profile::SettingsCheck& check);
+
 std::string JsonReport(const RunReport& report);
 std::string JunitReport(const RunReport& report);
+// One document with a test suite per DUT of a line.
+std::string JunitReport(const std::vector<RunReport>& reports);
 
 }  // namespace modemdiag::app

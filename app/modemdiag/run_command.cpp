@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <QAbstractEventDispatcher>
-#include <QSocketNotifier>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -13,29 +11,23 @@
 #include "app/headless/run_report.h"
 #include "app/headless/terminal.h"
 #include "app/modemdiag/console_dialogs.h"
+#include "app/modemdiag/db_target.h"
 #include "app/modemdiag/program.h"
 #include "app/modemdiag/qt_job_loop.h"
 #include "app/modemdiag/report_output.h"
 #include "app/modemdiag/report_run.h"
+#include "app/modemdiag/run_delivery.h"
+#include "app/modemdiag/run_outcome.h"
 #include "app_version.h"
-#include "runs/log_format.h"
 #include "engine/run_halted.h"
+#include "profile/profile_store.h"
+#include "runs/log_format.h"
 #include "serial/port_holder.h"
 #include "serial/port_survey.h"
 
 namespace modemdiag::app {
 
 namespace {
-
-// The port whose hunt gave up, and what is known against its device, for the why line.
-diagnosis::UnreachablePort UnreachablePortOf(const RunRecord& record, const frmMain& form,
-                                             const Program& program) {
-    const bool cd = record.unreachable == RunLink::kCd;
-    const std::string port = form.cmbPort[cd ? 1 : 0].Text();
-    const std::string device = program.DeviceOf(port);
-    return {cd ? "second modem" : "modem", port, device, PortProblem(device),
-            NoAtPortKind(RoleOf(device))};
-}
 
 // What the run cannot start without, named by its option; empty when nothing is missing.
 std::string MissingInput(const frmMain& form) {
@@ -49,11 +41,12 @@ std::string MissingInput(const frmMain& form) {
 // One test run from "Start Test" to its log and its reports.
 class RunJob : public HeadlessJob, private RunObserver {
 public:
-    RunJob(Program& program, const Options& options, ReportOutput& reports, bool live)
+    RunJob(Program& program, const Options& options, ReportOutput& reports, DbTarget db, bool live)
         : program_(program),
           engine_(program.engine()),
           options_(options),
           reports_(reports),
+          db_(std::move(db)),
           live_(live),
           display_(engine_.form, stdout, [] { return TerminalColumns(STDOUT_FILENO); }),
           watch_(engine_, [this](const RunEvent& event) {
@@ -69,7 +62,11 @@ public:
     RunJob(const RunJob&) = delete;
     RunJob& operator=(const RunJob&) = delete;
 
-    void SetStarted(std::string started) { started_ = std::move(started); }
+    // When the run started; its id for the database is made then.
+    void SetStarted(std::string started) {
+        started_ = std::move(started);
+        run_id_ = store::NewRunId();
+    }
     LiveDisplay& display() { return display_; }
 
     bool Look() override {
@@ -97,6 +94,8 @@ private:
     modTest& engine_;
     const Options& options_;
     ReportOutput& reports_;
+    DbTarget db_;
+    std::string run_id_;
     bool live_;
     LiveDisplay display_;
     RunWatch watch_;
@@ -107,27 +106,37 @@ private:
 int RunJob::Finish() {
     if (live_) display_.Draw();
     const RunRecord& record = engine_.record();
-    const frmMain& form = engine_.form;
-    RunReport report = ReportOf(record, engine_.diagnoses());
-    report.version = kAppVersionText;
-    report.started = started_;
-    report.ended = LocalTimeNow();
-    report.dut = {form.cmbPort[0].Text(), program_.DeviceOf(form.cmbPort[0].Text())};
-    if (form.chkCSD.Value == 1) {
-        report.cd = PortReport{form.cmbPort[1].Text(), program_.DeviceOf(form.cmbPort[1].Text())};
+    RunReport report = EngineRunReport(engine_, program_, started_);
+    // Beside the log, never in it: the log keeps the format its readers know.
+    profile::RunSettingsCheck settings =
+        profile::CheckRunSettings(record, program_.home(), options_.profile);
+    for (const std::string& problem : settings.problems) {
+        std::fprintf(stderr, "modemdiag run: profile %s\n", problem.c_str());
     }
-    report.exit_status = RunExitStatus(record);
+    report.settings_check = std::move(settings.check);
+    if (options_.profile_strict && report.exit_status == 0 &&
+        (settings.failed || (report.settings_check && profile::Failed(*report.settings_check)))) {
+        report.exit_status = 1;
+    }
     if (record.log.written) {
         std::fputs(DiagnosisLines(report.diagnoses).c_str(), stdout);
+        if (report.settings_check) {
+            std::fputs(SettingsCheckLines(*report.settings_check).c_str(), stdout);
+        }
         std::printf("log: %s\n", report.log_path.c_str());
         if (options_.show_log) std::cout << "\n" << LogText(record) << "\n";
     } else {
-        const diagnosis::Diagnosis why =
-            diagnosis::DiagnoseUnreachable(UnreachablePortOf(record, form, program_));
-        std::fputs(DiagnosisLines({why}).c_str(), stdout);
+        std::fputs(DiagnosisLines({UnreachableWhy(engine_, program_)}).c_str(), stdout);
     }
     std::cout.flush();
     std::fflush(stdout);
+    // The database is told beside the reports; whatever it answers, the run stays as it ended.
+    if (!db_.url.empty()) {
+        const store::Delivery delivery =
+            SendFinishedRun(db_, run_id_, report, record, engine_.diagnoses());
+        const std::string line = store::DeliveryLine(delivery, store::Outbox(db_.outbox));
+        if (!line.empty()) std::fprintf(stderr, "modemdiag run: %s\n", line.c_str());
+    }
     std::vector<std::string> errors;
     if (!reports_.Write(report, &errors)) {
         for (const std::string& line : errors) {
@@ -161,7 +170,21 @@ int RunTestCommand(const std::vector<std::string>& args) {
     for (const std::string& note : program.notes()) {
         std::fprintf(stderr, "modemdiag run: %s\n", note.c_str());
     }
+    // A profile named but not readable is told now, before the modem is tested.
+    if (!options.profile.empty()) {
+        const profile::ProfileChoice named =
+            profile::ChooseProfile(program.home(), options.profile, {});
+        if (named.failed) {
+            std::fprintf(stderr, "modemdiag run: --profile %s\n", named.problems.front().c_str());
+            return 3;
+        }
+    }
     modTest& engine = program.engine();
+    DbTarget db;
+    if (!ResolveDbTarget(options.db, engine.environment().home, &db, &error)) {
+        std::fprintf(stderr, "modemdiag run: %s\n", error.c_str());
+        return 3;
+    }
     frmMain& form = engine.form;
     if (const std::string missing = MissingInput(form); !missing.empty()) {
         std::fprintf(stderr, "modemdiag run: %s\n", missing.c_str());
@@ -179,18 +202,10 @@ int RunTestCommand(const std::vector<std::string>& args) {
     // On a terminal the steps stand still and fill in; into a pipe, a file or a terminal that
     // cannot move its cursor, one line per event.
     const bool live = options.json != "-" && DrawsInPlace(STDOUT_FILENO);
-    RunJob job(program, options, reports, live);
+    RunJob job(program, options, reports, std::move(db), live);
     job.SetStarted(LocalTimeNow());
-    // A resized terminal gets the frame at its new width at once, not at the next event.
-    std::optional<ResizeSignal> resized;
-    std::optional<QSocketNotifier> on_resize;
-    if (live) {
-        resized.emplace();
-        on_resize.emplace(resized->fd(), QSocketNotifier::Read);
-        QObject::connect(&*on_resize, &QSocketNotifier::activated, [&] {
-            if (resized->TakeResize()) job.display().Draw();
-        });
-    }
+    std::optional<RedrawOnResize> redraw;
+    if (live) redraw.emplace([&] { job.display().Draw(); });
     // A start refused (a quotation mark in the number, say) is told in one line, not as a box.
     dialogs.Hold();
     engine.btnTest_Click();

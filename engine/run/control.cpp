@@ -73,8 +73,10 @@ void modTest::InitMainForm() {
     run.sLogDir = home + "/LogTst/";
     run.sQueryFile = home + "/LogSet/Set0.txt";
     run.sUserCmdFile = home + "/UDSet/UDSet.txt";
-    run.sGprsResultFile[1] = home + "/PingResult.txt";
-    run.sGprsResultFile[2] = home + "/HangupResult.txt";
+    // In a line each DUT pings and hangs up with result files of its own.
+    const std::string tag = hooks.line_port.empty() ? "" : "_" + hooks.line_port;
+    run.sGprsResultFile[1] = home + "/PingResult" + tag + ".txt";
+    run.sGprsResultFile[2] = home + "/HangupResult" + tag + ".txt";
     for (FormTimer* timer : form.Timers()) timer->SetEnabled(false);
     form.btnConnMdm0 = {"Connect", true};
     form.btnConnMdm1 = {"Connect", true};
@@ -146,6 +148,7 @@ void modTest::StopTestConfirmed() {
 void modTest::CancelTestRun() {
     record_.stopped = true;
     EndDialup();
+    HangUpLeftLink();
     ShowStatus("Canceled by user ...");
     ResetTestState();
     WriteTestLog();

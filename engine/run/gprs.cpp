@@ -135,6 +135,7 @@ void modTest::JudgeDialup() {
     std::string reason = dial->refusal;
     if (reason.empty() && DialSucceeded(dos.LastEnd(), dos.LastExitCode(), output)) {
         gprs_link_.interface_name = DialInterface(output);
+        gprs_link_.up = true;
         ShowStatus("Ping user defined address ...");
         ntf.SetMessage("Ping user defined address ...");
         form.tmrGPRSPing.SetInterval(Millis{5000});
@@ -170,6 +171,16 @@ void modTest::EndDialup() {
     KeepDialOutput(dos.Outputs());
     // pppd may have brought the link up and left it to a daemon of its own: it is taken down
     // whatever comes next, the program's end included.
+    StartDetachedHangup();
+}
+
+void modTest::HangUpLeftLink() {
+    if (!gprs_link_.up) return;
+    StartDetachedHangup();
+}
+
+void modTest::StartDetachedHangup() {
+    gprs_link_.up = false;
     Attempt([&] {
         const CommandArgs hangup = ExpandCommand(hooks.gprs_commands.hangup, kDialupEntry);
         const StartResult result =
@@ -216,6 +227,7 @@ void modTest::GprsPing(std::int16_t phase) {
     } catch (const ComponentError& error) {
         // No timer is started: the run halts here, with the link hung up, until "Stop Test".
         dialogs().Warning(ErrorBoxText(error), kDutTitle);
+        gprs_link_.up = false;
         Attempt([&] {
             Launch(env_.processes, ExpandCommand(hooks.gprs_commands.hangup, kDialupEntry),
                    run.sGprsResultFile[2]);
@@ -274,6 +286,7 @@ void modTest::EndGprsTest(std::string_view code) {
 void modTest::GprsHangup(std::int16_t phase) {
     const std::string& path = run.sGprsResultFile[2];
     if (phase == 0) {
+        gprs_link_.up = false;
         Attempt([&] {
             Launch(env_.processes, ExpandCommand(hooks.gprs_commands.hangup, kDialupEntry), path);
         });

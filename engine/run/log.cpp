@@ -25,7 +25,7 @@ void modTest::WriteTestLog() {
     const LocalTime name_time = env_.clock.Now();
     std::string& path = log.path;
     path = run.sLogDir;
-    AppendLogFileName(path, name_time);
+    AppendLogFileName(path, name_time, hooks.line_port);
     bool opened = false;
     try {
         run.FileCtl.FilePath = path;

@@ -57,8 +57,9 @@ _modemdiag_value() {
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             ;;
-        --json | --junit | --replay | --password-file | --dut) _modemdiag_files "$cur" ;;
-        --number | --apn | --user | --password | --ping | --rate | --seed) COMPREPLY=() ;;
+        --json | --junit | --replay | --password-file | --dut | --numbers | --dir) _modemdiag_files "$cur" ;;
+        --number | --apn | --user | --password | --ping | --rate | --seed | --line) COMPREPLY=() ;;
+        --db | --since | --station | --imei | --name | --profile) COMPREPLY=() ;;
         *) return 1 ;;
     esac
 }
@@ -75,13 +76,20 @@ _modemdiag() {
     COMPREPLY=()
     _modemdiag_word
     case ${COMP_WORDS[1]} in
-        run | configure | ports) [[ COMP_CWORD -gt 1 ]] && command=${COMP_WORDS[1]} ;;
+        run | configure | ports | line | ingest | profile) [[ COMP_CWORD -gt 1 ]] && command=${COMP_WORDS[1]} ;;
+        db) [[ COMP_CWORD -gt 2 ]] && command="db ${COMP_WORDS[2]}" ;;
     esac
     _modemdiag_value "$program" "$_modemdiag_option" run && return
     if [[ COMP_CWORD -eq 1 && $_modemdiag_cur != -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "run configure ports" -- "$_modemdiag_cur")
+        mapfile -t COMPREPLY < <(compgen -W "run configure ports line db ingest profile" -- "$_modemdiag_cur")
+    elif [[ COMP_CWORD -eq 2 && ${COMP_WORDS[1]} == db && $_modemdiag_cur != -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "init flush report" -- "$_modemdiag_cur")
     elif [[ $_modemdiag_cur == -* ]]; then
         _modemdiag_options "$program" $command
+    elif [[ $command == profile && COMP_CWORD -eq 2 ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "make diff" -- "$_modemdiag_cur")
+    elif [[ $command == ingest || $command == profile ]]; then
+        _modemdiag_files "$_modemdiag_cur"  # the logs
     fi
 }
 

@@ -145,6 +145,40 @@ TEST_F(ReportProgramsTest, AFailingRunsJsonAloneOnStandardOutput) {
     EXPECT_NE(err.find("why 0010: ", verdict), std::string::npos) << err;
 }
 
+// A run held against a profile made from a good run carries the check; a modem answering
+// calls by itself differs in S0 alone, which fails the run only with --profile-strict.
+TEST_F(ReportProgramsTest, ASettingsCheckValidatesAndNamesTheDifference) {
+    ASSERT_EQ(RunDemo({}), 0) << home.Read("run.out") << home.Read("run.err");
+    const std::vector<std::string> make = {kBin + "/modemdiag",
+                                           "profile",
+                                           "make",
+                                           "--name",
+                                           "zolv",
+                                           "--home",
+                                           home.path(),
+                                           home.path() + "/LogTst/" + home.LogFiles().front()};
+    ASSERT_EQ(RunSplit(make, Path("make.out"), Path("make.err"), std::chrono::seconds(30)), 0)
+        << home.Read("make.err");
+    ASSERT_EQ(RunDemo({"--fault", "auto-answer", "--json", Path("run.json")}), 0)
+        << home.Read("run.out") << home.Read("run.err");
+    ExpectValidJson(Path("run.json"));
+    const auto check = nlohmann::json::parse(home.Read("run.json"))["settings_check"];
+    EXPECT_EQ(check["profile"], "zolv");
+    EXPECT_EQ(check["passed"], false);
+    ASSERT_EQ(check["differences"].size(), 1u) << check;
+    const auto& difference = check["differences"][0];
+    EXPECT_EQ(difference["kind"], "differs");
+    EXPECT_EQ(difference["command"], "AT&V");
+    EXPECT_EQ(difference["expected"], "S0:000");
+    EXPECT_EQ(difference["got"], "S0:001");
+    EXPECT_TRUE(difference["explanation"].get<std::string>().starts_with("auto-answer (S0)"));
+    // Without a profile for the modem there is nothing to hold the run against.
+    std::filesystem::remove_all(Path("LogSet/profiles"));
+    ASSERT_EQ(RunDemo({"--json", Path("none.json")}), 0) << home.Read("run.err");
+    ExpectValidJson(Path("none.json"));
+    EXPECT_TRUE(nlohmann::json::parse(home.Read("none.json"))["settings_check"].is_null());
+}
+
 TEST_F(ReportProgramsTest, AnUnreachableModemsReportHasNoLog) {
     ASSERT_EQ(RunDemo({"--fault", "silent", "--json", Path("run.json")}), 2)
         << home.Read("run.out") << home.Read("run.err");

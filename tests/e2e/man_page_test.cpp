@@ -92,7 +92,18 @@ struct PageCase {
 };
 
 const PageCase kPages[] = {
-    {"modemdiag", "modemdiag", {{}, {"run"}, {"configure"}, {"ports"}}},
+    {"modemdiag",
+     "modemdiag",
+     {{},
+      {"run"},
+      {"configure"},
+      {"ports"},
+      {"line"},
+      {"db", "init"},
+      {"db", "flush"},
+      {"db", "report"},
+      {"ingest"},
+      {"profile"}}},
     {"modemsim", "modemsim", {{}}},
 };
 

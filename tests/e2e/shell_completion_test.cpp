@@ -66,6 +66,13 @@ struct CompletionCase {
 
 const CompletionCase kCases[] = {
     {"Commands", {"modemdiag", "r"}, {"run"}, {"ports", "--demo"}},
+    {"ProfileCommand", {"modemdiag", "p"}, {"ports", "profile"}, {"run"}},
+    {"ProfileActions", {"modemdiag", "profile", "m"}, {"make"}, {"diff"}},
+    {"OptionsOfProfile", {"modemdiag", "profile", "make", "--"}, {"--name", "--home"}, {"--port"}},
+    {"OptionsOfRunWithProfiles",
+     {"modemdiag", "run", "--profile"},
+     {"--profile", "--profile-strict"},
+     {}},
     {"OptionsOfTheWindow", {"modemdiag", "--d"}, {"--demo"}, {"run"}},
     {"OptionsOfRun", {"modemdiag", "run", "--pa"}, {"--password", "--password-file"}, {"--port"}},
     {"OptionsOfPorts",
@@ -92,6 +99,14 @@ const CompletionCase kCases[] = {
      {"modemsim", "--dut", "=", "{dir}/tty"},
      {"{dir}/ttyUSB7"},
      {}},
+    {"DatabaseCommands", {"modemdiag", "d"}, {"db"}, {"run"}},
+    {"CommandsOfDb", {"modemdiag", "db", ""}, {"init", "flush", "report"}, {"run", "--db"}},
+    {"OptionsOfDbReport",
+     {"modemdiag", "db", "report", "--s"},
+     {"--since", "--station"},
+     {"--port", "--demo"}},
+    {"LogsToIngest", {"modemdiag", "ingest", "{dir}/rep"}, {"{dir}/report.json"}, {}},
+    {"NothingToOfferForAUrl", {"modemdiag", "run", "--db", ""}, {}, {"COM1", "run"}},
 };
 
 class ShellCompletionTest : public testing::TestWithParam<CompletionCase> {};

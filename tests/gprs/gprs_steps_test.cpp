@@ -182,6 +182,58 @@ TEST_F(GprsEngineTest, APassingTestFollowsItsTimeline) {
     EXPECT_EQ(DutCommands().back(), "ATI");
 }
 
+// A stop between a good dial-up and the GPRS hang-up (the ping under way) takes the link down
+// too: the run ends, the hang-up is started detached, and it is not started twice.
+TEST_F(GprsEngineTest, AStopDuringThePingHangsUpTheLinkTheDialUpBroughtUp) {
+    form().txtCSD.Text = "0123456789";
+    StartGprsTest("10.0.0.1");
+    Advance(Millis{20000 + 5000 + 100});  // dialled at 20 s, pinging from 25 s
+    ASSERT_EQ(runner.starts.size(), 1u);
+    ASSERT_TRUE(runner.detached.empty());
+    engine->btnTest_Click();
+    EXPECT_TRUE(RunEnded());
+    ASSERT_EQ(runner.detached.size(), 1u);
+    EXPECT_EQ(runner.detached[0].args, CommandArgs{GprsFixture("hangup_ok.sh")});
+    Advance(Millis{60000});
+    EXPECT_EQ(runner.detached.size(), 1u);
+    EXPECT_EQ(runner.starts.size(), 1u);  // the ping's alone: no hang-up of the GPRS steps
+}
+
+// Once the GPRS steps have hung up, a stop has no link left to take down.
+TEST_F(GprsEngineTest, AStopAfterTheHangupStartsNoOther) {
+    form().txtCSD.Text = "0123456789";
+    StartGprsTest("10.0.0.1");
+    Advance(Millis{20000 + 5000 + 20000 + 3000 + 100});  // the hang-up started at 48 s
+    ASSERT_EQ(runner.starts.size(), 2u);
+    engine->btnTest_Click();
+    EXPECT_TRUE(RunEnded());
+    EXPECT_TRUE(runner.detached.empty());
+}
+
+// In a line each DUT dials on a ppp unit of its own under a link name of its own, and the
+// default hang-up ends that pppd alone: poff would end every link of the entry.
+TEST(GprsLineUnitTest, EachDutDialsAndHangsUpOnItsOwnUnit) {
+    GprsCommands ours;
+    UseLineUnit(ours, 3);
+    EXPECT_EQ(ExpandCommand(ours.dial, CommandValues{.device = "/dev/ttyUSB3",
+                                                     .baud_rate = "115200",
+                                                     .options_file = "/tmp/opts"}),
+              (CommandArgs{"pppd", "call", "zolvgprs", "/dev/ttyUSB3", "115200", "updetach", "file",
+                           "/tmp/opts", "unit", "3", "linkname", "zolvgprs-3"}));
+    EXPECT_EQ(ExpandCommand(ours.hangup, kDialupEntry),
+              (CommandArgs{"pkill", "-F", "/run/ppp-zolvgprs-3.pid"}));
+    // The operator's own commands keep their words; %UNIT% says the unit where they want it.
+    GprsCommands theirs = GprsCommandsFromEnvironment([](const char* name) -> const char* {
+        if (std::string_view(name) == "MODEMDIAG_DIAL_CMD") return "/opt/dial %ENTRY% ppp%UNIT%";
+        if (std::string_view(name) == "MODEMDIAG_HANGUP_CMD") return "/opt/hangup %UNIT%";
+        return nullptr;
+    });
+    UseLineUnit(theirs, 2);
+    EXPECT_EQ(ExpandCommand(theirs.dial, kDialupEntry),
+              (CommandArgs{"/opt/dial", "zolvgprs", "ppp2"}));
+    EXPECT_EQ(ExpandCommand(theirs.hangup, kDialupEntry), (CommandArgs{"/opt/hangup", "2"}));
+}
+
 TEST_F(GprsEngineTest, ThePppPeerIsDialledOnTheDutsDeviceAndHungUpByName) {
     engine->hooks.gprs_commands = GprsCommands{};
     const GprsCommands& commands = engine->hooks.gprs_commands;

@@ -55,6 +55,27 @@ TEST_F(LogBrowserTest, ListsOnlyTheTextFilesOfTheLogFolderInNameOrder) {
               QStringList({"Log_20080520090000.txt", "Log_20080521143007.txt"}));
 }
 
+// The logs a line of DUTs writes carry their port; they are listed and opened as any other.
+TEST_F(LogBrowserTest, ALinesLogsNamedByTheirPortsAreListedAndOpened) {
+    home.WriteLines("LogTst/Log_20080521143007_COM3.txt", {"COM3's run"});
+    home.WriteLines("LogTst/Log_20080521143007_COM12.txt", {"COM12's run"});
+    browser = std::make_unique<LogBrowser>(*engine, nullptr);
+    browser->show_log = [this](const std::string& path, const std::string& content) {
+        shown.emplace_back(path, content);
+    };
+    EXPECT_EQ(browser->Entries(),
+              QStringList({"Log_20080520090000.txt", "Log_20080521143007.txt",
+                           "Log_20080521143007_COM12.txt", "Log_20080521143007_COM3.txt"}));
+    browser->Select("Log_20080521143007_COM3.txt");
+    auto* list = browser->findChild<QListWidget*>("fLstLogs");
+    ASSERT_NE(list, nullptr);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(list, &enter);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, home.path() + "/LogTst/Log_20080521143007_COM3.txt");
+    EXPECT_NE(shown[0].second.find("COM3's run"), std::string::npos);
+}
+
 // The first log is shown as the current one: it is selected, and Open, Delete and Enter take it.
 TEST_F(LogBrowserTest, TheFirstLogIsSelectedAndEnterOpensTheSelectedLog) {
     auto* list = browser->findChild<QListWidget*>("fLstLogs");

@@ -221,6 +221,36 @@ TEST(PortHolderTest, APseudoTerminalLockedUnderEitherNameIsHeld) {
     ::waitpid(holder, nullptr, 0);
 }
 
+// What a lock file's bytes name, in every format programs write: the binary pids are those whose
+// first bytes look like text (8241 is '1', ' '; 2609 is '1', newline), which once read as pid 1.
+TEST(PortHolderTest, ALockFilesBytesNameItsPidInEveryFormat) {
+    const auto binary = [](int pid) {
+        std::string bytes(sizeof pid, '\0');
+        std::memcpy(bytes.data(), &pid, sizeof pid);
+        return bytes;
+    };
+    struct PidCase {
+        const char* what;
+        std::string bytes;
+        pid_t pid;
+    };
+    const PidCase kCases[] = {
+        {"uucp, ten digits", "      4242\n", 4242},
+        {"Qt, pid name host", "4242\nminicom\nhost\n", 4242},
+        {"short text with its newline", "123\n", 123},
+        {"four digits, no newline", "1234", 1234},
+        {"binary", binary(4242), 4242},
+        {"binary, a digit then a blank", binary(0x2031), 0x2031},
+        {"binary, a digit then a newline", binary(0x0A31), 0x0A31},
+        {"binary, a digit then a return", binary(0x0D35), 0x0D35},
+        {"binary, three digits", binary(0x313131), 0x313131},
+        {"binary, zero", binary(0), 0},
+        {"empty", "", 0},
+        {"garbage", "garbage\n", 0},
+    };
+    for (const PidCase& c : kCases) EXPECT_EQ(LockFilePid(c.bytes), c.pid) << c.what;
+}
+
 // A binary lock whose pid's first byte is an ASCII digit ('0' to '9') is still a binary lock.
 TEST(PortHolderTest, ABinaryPidThatBeginsLikeADigitIsStillBinary) {
     TempHome locks;

@@ -38,6 +38,9 @@ const FaultCase kFaultCases[] = {
     {"creg-mode-2", "AT+CREG?", "\r\n+CREG: 2,1,\"1A2B\",\"00C3\"\r\n\r\nOK\r\n"},
     {"lte-only", "AT+COPS?;+CREG?;+CEREG?",
      "\r\n+COPS: 0,0,\"ZolvNet\",7\r\n\r\n+CREG: 0,0\r\n\r\n+CEREG: 0,1\r\n\r\nOK\r\n"},
+    // Settings a modem may have been left with.
+    {"auto-answer", "ATS0?", "\r\n001\r\n\r\nOK\r\n"},
+    {"other-smsc", "AT+CSCA?", "\r\n+CSCA: \"+447785016005\",145\r\n\r\nOK\r\n"},
 };
 
 TEST(ScenarioTest, EachFaultShowsInTheAnswers) {
@@ -76,8 +79,8 @@ std::string CallSession(const Scenario& scenario) {
 std::string Session(const Scenario& scenario) {
     SimLink link(scenario);
     std::string heard;
-    for (const char* line : {"AT+CGMI;+CPIN?;+CREG?;+CSQ;+CLIP?\r", "AT+CMGF=1;+CNMI=2,2\r",
-                             "AT+CMGS=\"0123456789\"\r", "hi\x1A"}) {
+    for (const char* line : {"AT+CGMI;+CPIN?;+CREG?;+CSQ;+CLIP?;+CSCA?\r", "ATS0?\r",
+                             "AT+CMGF=1;+CNMI=2,2\r", "AT+CMGS=\"0123456789\"\r", "hi\x1A"}) {
         link.Exchange(line, Millis{60000});
         for (const std::string& read : link.reads) heard += read + "|";
     }

@@ -8,6 +8,7 @@
 #include <QListWidget>
 
 #include "diagnosis/diagnosis.h"
+#include "profile/comparison.h"
 #include "runs/log_format.h"
 #include "ui/qt/result_window.h"
 #include "ui/qt/widget_kit.h"
@@ -37,12 +38,17 @@ LogBrowser::LogBrowser(modTest& engine, QWidget* owner)
     fLstLogs_ = new QListWidget(this);
     fLstLogs_->setObjectName("fLstLogs");
     Place(*fLstLogs_, 120, 120, 3000, 5160);
+    // Ctrl-click picks a second log to compare with the first.
+    fLstLogs_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(fLstLogs_, &QListWidget::itemDoubleClicked, this, &LogBrowser::OpenSelected);
     fLstLogs_->installEventFilter(this);
     connect(AddButton(*this, "btnOpen", "Open", 120), &XPButton::clicked, this,
             &LogBrowser::OpenSelected);
     connect(AddButton(*this, "btnDelete", "Delete", 600), &XPButton::clicked, this,
             &LogBrowser::DeleteSelected);
+    XPButton* compare = AddButton(*this, "btnCompare", "Compare", 1080);
+    compare->setToolTip("Compare settings: the two selected logs' Modem Settings, side by side");
+    connect(compare, &XPButton::clicked, this, &LogBrowser::CompareSelected);
     connect(AddButton(*this, "btnClose", "Close", 4920), &XPButton::clicked, this,
             &QDialog::accept);
     show_log = [this](const std::string& path, const std::string& content) {
@@ -52,6 +58,13 @@ LogBrowser::LogBrowser(modTest& engine, QWidget* owner)
         RunRecord record;
         std::string not_a_log;
         if (ReadLog(content, &record, &not_a_log)) result.ShowWhy(diagnosis::Diagnose(record));
+        if (parentWidget() != nullptr) result.CentreOver(*parentWidget());
+        result.exec();
+    };
+    show_comparison = [this](const std::string& title, const std::string& aligned) {
+        ResultWindow result(this);
+        result.setWindowTitle("Compare settings");
+        result.Fill(ToQ(title), ToQ(aligned));
         if (parentWidget() != nullptr) result.CentreOver(*parentWidget());
         result.exec();
     };
@@ -124,6 +137,31 @@ void LogBrowser::DeleteSelected() {
         ReportFailure(failure);
     }
     Reload();
+}
+
+void LogBrowser::CompareSelected() {
+    QStringList names;
+    for (const QListWidgetItem* item : fLstLogs_->selectedItems()) names << item->text();
+    names.sort();  // the older log first: the names hold the date
+    if (names.size() != 2) {
+        engine_.dialogs().Warning("Select two logs (Ctrl+click) to compare their settings.");
+        return;
+    }
+    std::string sections[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = engine_.run.sLogDir + FromQ(names[i]);
+        QFile file(ToQ(path));
+        RunRecord record;
+        std::string why;
+        if (!file.open(QIODevice::ReadOnly) ||
+            !ReadLog(file.readAll().toStdString(), &record, &why)) {
+            engine_.dialogs().Warning(FromQ(names[i]) + " cannot be read as a test log.");
+            return;
+        }
+        sections[i] = std::move(record.settings_log);
+    }
+    show_comparison("< " + FromQ(names[0]) + "   > " + FromQ(names[1]),
+                    profile::AlignedText(profile::AlignSettings(sections[0], sections[1])));
 }
 
 void LogBrowser::ReportFailure(const ComponentError& failure) {

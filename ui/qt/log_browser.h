@@ -25,11 +25,15 @@ public:
     void Select(const QString& name);
     void OpenSelected();
     void DeleteSelected();
+    // The settings sections of the two selected logs, aligned command by command.
+    void CompareSelected();
 
     std::string sLogFilePath;
     std::string sLogFileContent;
     // Shows an opened log; by default the result window, modal over this one.
     std::function<void(const std::string& path, const std::string& content)> show_log;
+    // Shows two logs' settings aligned (`title` names both); by default in the result window.
+    std::function<void(const std::string& title, const std::string& aligned)> show_comparison;
 
 protected:
     bool event(QEvent* event) override;

@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "diagnosis/diagnosis.h"
+#include "profile/profile_store.h"
 #include "runs/log_format.h"
 #include "ui/qt/about_box.h"
 #include "ui/qt/log_browser.h"
@@ -224,6 +225,10 @@ void MainWindow::ShowResult(const RunRecord& record,
     if (result_window_ == nullptr) result_window_ = std::make_unique<ResultWindow>(nullptr);
     result_window_->Fill(ToQ(ShownLogPath(record.log)), ToQ(LogText(record)));
     result_window_->ShowWhy(diagnoses);
+    // Beside the log, never in it: the profile of the modem, when there is one.
+    const profile::RunSettingsCheck settings =
+        profile::CheckRunSettings(record, engine_.environment().home, {});
+    result_window_->ShowSettings(settings.check);
     result_window_->CentreOver(*this);
     result_window_->show();
     result_window_->raise();
@@ -233,6 +238,7 @@ void MainWindow::ShowResult(const RunRecord& record,
 // A dial-up under way ends too, and the link it may have brought up is hung up.
 void MainWindow::closeEvent(QCloseEvent* event) {
     engine_.EndDialup();
+    engine_.HangUpLeftLink();
     engine_.ClosePorts();
     event->accept();
     if (user_guide_ != nullptr) user_guide_->close();

@@ -10,6 +10,7 @@
 
 #include "base/dialogs.h"
 #include "ui/qt/qt_dialogs.h"
+#include "ui/qt/settings_panel.h"
 #include "ui/qt/why_panel.h"
 #include "ui/qt/widget_kit.h"
 #include "ui/qt/xp_button.h"
@@ -105,13 +106,34 @@ ResultWindow::ResultWindow(QWidget* parent)
     why_ = new WhyPanel(this);
     Place(*why_, 120, 5850, 6500, 2100);
     why_->hide();
+    settings_ = new SettingsPanel(this);
+    settings_->hide();
 }
 
 void ResultWindow::ShowWhy(const std::vector<diagnosis::Diagnosis>& diagnoses) {
     why_->Fill(diagnoses);
     why_->setVisible(!diagnoses.empty());
-    // The report gives the panel the lower part of its room.
-    Place(*txtResult_, 120, 390, 6500, diagnoses.empty() ? 7500 : 5400);
+    PlacePanels();
+}
+
+void ResultWindow::ShowSettings(const std::optional<profile::SettingsCheck>& check) {
+    if (check) settings_->Fill(*check);
+    settings_->setVisible(check.has_value());
+    PlacePanels();
+}
+
+void ResultWindow::PlacePanels() {
+    // isHidden, not isVisible: the window itself may not be shown yet.
+    const bool why = !why_->isHidden(), settings = !settings_->isHidden();
+    // The report gives the panels the lower part of its room; two share it half and half.
+    Place(*txtResult_, 120, 390, 6500, why || settings ? 5400 : 7500);
+    if (why && settings) {
+        Place(*why_, 120, 5850, 3200, 2100);
+        Place(*settings_, 3420, 5850, 3200, 2100);
+    } else {
+        Place(*why_, 120, 5850, 6500, 2100);
+        Place(*settings_, 120, 5850, 6500, 2100);
+    }
 }
 
 void ResultWindow::Fill(const QString& path, const QString& report) {

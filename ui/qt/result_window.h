@@ -4,10 +4,12 @@
 #include <QDialog>
 #include <QUrl>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "diagnosis/diagnosis.h"
+#include "profile/comparison.h"
 
 class QLabel;
 class QLineEdit;
@@ -15,6 +17,7 @@ class QPlainTextEdit;
 
 namespace modemdiag {
 
+class SettingsPanel;
 class WhyPanel;
 class XPButton;
 
@@ -38,6 +41,8 @@ public:
     void Fill(const QString& path, const QString& report);
     // The "Why" panel below the report, shown only when the run raised codes.
     void ShowWhy(const std::vector<diagnosis::Diagnosis>& diagnoses);
+    // The "Settings" panel beside it, shown only when a profile applied to the run.
+    void ShowSettings(const std::optional<profile::SettingsCheck>& check);
     void CentreOver(const QWidget& owner);
     // Opens the mail link; without a mail program, a box gives the addresses to write to.
     void OpenMailLink();
@@ -57,6 +62,9 @@ private:
     XPButton* btnOK_;
     QLabel* lblTS_;
     WhyPanel* why_;
+    SettingsPanel* settings_;
+    // Lays out the report and the panels shown below it, side by side.
+    void PlacePanels();
 };
 
 }  // namespace modemdiag

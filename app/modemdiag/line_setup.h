@@ -1,0 +1,29 @@
+// The DUTs of a line resolved against the machine before anything starts: each port's COM name,
+// its SIM number (given, or from the numbers file), its CD; one line naming the problem when a
+// DUT cannot be tested as given.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/headless/line_ports.h"
+#include "app/modemdiag/options.h"
+#include "app/modemdiag/program.h"
+
+namespace modemdiag::app {
+
+struct ResolvedDut {
+    std::string com;     // "COM3"
+    std::string number;  // the SIM's number
+    std::string cd_com;  // the CD's COM name; empty: no data call
+};
+
+// The DUTs of `options`, in the order given (with --all, by COM number); false with `error`
+// set to one line.
+bool ResolveLine(const Options& options, Program& program, std::vector<ResolvedDut>* duts,
+                 std::string* error);
+
+// How many simulated DUTs a demo line has: one per --port, or four.
+int DemoLineSize(const Options& options);
+
+}  // namespace modemdiag::app
