@@ -115,4 +115,12 @@ inline bool Passed(const RunRecord& record) {
     return record.steps[kResultRows - 1].verdict == Verdict::kPass;
 }
 
+// A program's exit status for one run: 0 the run completed, every row that was tested passed and
+// no code was raised; 1 a log with error codes, a failed row, a stopped run or a log that could
+// not be saved; 2 the modem could not be reached (no log).
+inline int RunExitStatus(const RunRecord& record) {
+    if (!record.log.written) return 2;
+    return Passed(record) && record.log.saved ? 0 : 1;
+}
+
 }  // namespace modemdiag

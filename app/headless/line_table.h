@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/headless/line_rows.h"
+#include "line/line_rows.h"
 
 namespace modemdiag::app {
 

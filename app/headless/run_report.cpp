@@ -31,9 +31,4 @@ void PrintRunEvent(std::FILE* out, const RunEvent& event, std::string_view prefi
     std::fflush(out);
 }
 
-int RunExitStatus(const RunRecord& record) {
-    if (!record.log.written) return 2;
-    return Passed(record) && record.log.saved ? 0 : 1;
-}
-
 }  // namespace modemdiag::app

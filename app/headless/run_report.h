@@ -40,11 +40,6 @@ private:
 // "status: TEXT" or "Check Modem: Pass", one line, flushed: a script reading a pipe sees it now.
 void PrintRunEvent(std::FILE* out, const RunEvent& event, std::string_view prefix = {});
 
-// 0 the run completed, every row that was tested passed and no code was raised; 1 a log with
-// error codes, a failed row, a stopped run or a log that could not be saved; 2 the modem could
-// not be reached (no log).
-int RunExitStatus(const RunRecord& record);
-
 // The exit status of a run whose JSON or JUnit report could not be written: a factory line must
 // not lose its reports unnoticed, so this comes before the run's own status.
 inline constexpr int kReportNotWritten = 4;

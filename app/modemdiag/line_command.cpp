@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/headless/headless_driver.h"
-#include "app/headless/line_rows.h"
+#include "line/line_rows.h"
 #include "app/headless/line_table.h"
 #include "app/headless/live_display.h"
 #include "app/headless/run_report.h"

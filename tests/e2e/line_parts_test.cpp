@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/headless/line_ports.h"
-#include "app/headless/line_rows.h"
+#include "line/line_rows.h"
 #include "app/headless/line_table.h"
 
 namespace modemdiag::app {

@@ -126,7 +126,7 @@ RunRecord RecordOf(const Ending& end) {
 class RunExitStatusTest : public testing::TestWithParam<ExitCase> {};
 
 TEST_P(RunExitStatusTest, FollowsTheRunsEnd) {
-    EXPECT_EQ(app::RunExitStatus(RecordOf(GetParam().end)), GetParam().status);
+    EXPECT_EQ(RunExitStatus(RecordOf(GetParam().end)), GetParam().status);
 }
 // A row prints as its name in the test listing, not as a dump of its bytes.
 void PrintTo(const ExitCase& row, std::ostream* os) { *os << row.name; }

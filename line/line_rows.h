@@ -9,7 +9,7 @@
 
 #include "engine/mod_test.h"
 
-namespace modemdiag::app {
+namespace modemdiag {
 
 struct LineRow {
     enum class State { kTesting, kPassed, kFailed, kStopped, kUnreachable };
@@ -60,4 +60,4 @@ private:
 // (a failed row, a code, a stopped run, a DUT not reached beside others that were).
 int LineExitStatus(const std::vector<const RunRecord*>& records);
 
-}  // namespace modemdiag::app
+}  // namespace modemdiag

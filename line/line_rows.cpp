@@ -1,10 +1,8 @@
-#include "app/headless/line_rows.h"
+#include "line/line_rows.h"
 
 #include <algorithm>
 
-#include "app/headless/run_report.h"
-
-namespace modemdiag::app {
+namespace modemdiag {
 
 const char* StateText(LineRow::State state) {
     switch (state) {
@@ -91,4 +89,4 @@ int LineExitStatus(const std::vector<const RunRecord*>& records) {
     return none_reached ? 2 : 1;
 }
 
-}  // namespace modemdiag::app
+}  // namespace modemdiag
