@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/modemdiag/configure_command.h"
-#include "app/modemdiag/line_command.h"
 #include "app/modemdiag/db_command.h"
+#include "app/modemdiag/line_command.h"
 #include "app/modemdiag/options.h"
 #include "app/modemdiag/ports_command.h"
 #include "app/modemdiag/profile_command.h"
@@ -51,6 +51,24 @@ int main(int argc, char** argv) {
         modemdiag::app::Options options;
         if (const auto done = ParseCommandLine(Command::kPorts, rest, &options)) return *done;
         return modemdiag::RunPortsCommand(options);
+    }
+    // The line's window, like the main window, lives in the window module.
+    if (job == "line") {
+        modemdiag::app::Options options;
+        std::string ignored;  // a bad command line is told by the line command itself
+        if (ParseOptions(Command::kLine, rest, &options, &ignored) && options.line_window &&
+            !options.help && !options.version) {
+            options = {};  // read again, whole: the repeated options were taken once already
+            if (const auto done = ParseCommandLine(Command::kLine, rest, &options)) return *done;
+            if (!HasDisplay()) {
+                std::fputs(
+                    "modemdiag line: the window needs a display (none found); without "
+                    "--window the line shows a table\n",
+                    stderr);
+                return 3;
+            }
+            return modemdiag::app::RunWindow(argc, argv, options);
+        }
     }
     QCoreApplication application(argc, argv);
     if (job == "run") return modemdiag::app::RunTestCommand(rest);
