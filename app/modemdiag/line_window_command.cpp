@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <cstdio>
 
@@ -68,6 +69,10 @@ void LineSession::Start() {
     std::fflush(stdout);
     look_ = QObject::connect(QAbstractEventDispatcher::instance(),
                              &QAbstractEventDispatcher::aboutToBlock, [this] { Look(); });
+    // The whole screen, with or without a window manager to maximise it.
+    if (const QScreen* screen = window_->screen()) {
+        window_->setGeometry(screen->availableGeometry());
+    }
     window_->showMaximized();
     for (modTest* engine : engines_) engine->btnTest_Click();
 }
