@@ -75,6 +75,20 @@ TEST(LineWindowProgramTest, WhatTheWindowCannotDoIsRefusedInOneLine) {
         EXPECT_NE(err.find(said), std::string::npos) << err;
         EXPECT_TRUE(home.LogFiles().empty());
     }
+    // No display: said in one line, before any window library is started.
+    TempHome home;
+    testing_support::ProgramStart start = WindowLine(home, {});
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        start.env[name] = std::nullopt;
+    }
+    const pid_t line = testing_support::Start(start);
+    ASSERT_GT(line, 0);
+    const auto ending = testing_support::Finish(line, std::chrono::seconds(30));
+    EXPECT_TRUE(ending.exited);
+    EXPECT_EQ(ending.code, 3);
+    EXPECT_EQ(home.Read("err"),
+              "modemdiag line: the window needs a display (none found); without --window the "
+              "line shows a table\n");
 }
 
 }  // namespace
