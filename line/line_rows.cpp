@@ -56,9 +56,10 @@ void LineDutWatch::StepJudged(std::size_t /*row*/, const StepResult& /*result*/)
 void LineDutWatch::StatusShown(std::string_view /*text*/) { Changed(); }
 
 void LineDutWatch::RunEnded(const RunRecord& record,
-                            const std::vector<diagnosis::Diagnosis>& /*diagnoses*/) {
+                            const std::vector<diagnosis::Diagnosis>& diagnoses) {
     ended_ = true;
     row_.codes = record.codes;
+    if (!diagnoses.empty()) row_.why = diagnoses.front().cause;
     if (!record.imei.empty()) row_.imei = record.imei;
     if (record.log.written) row_.log_path = ShownLogPath(record.log);
     if (!record.log.written) {
@@ -76,6 +77,15 @@ void LineDutWatch::Changed() {
     // The IMEI box fills in as soon as the modem has said it, long before the record has it.
     if (row_.imei.empty()) row_.imei = engine_.form.txtIMEI.Text;
     if (on_change_) on_change_();
+}
+
+void StopLineDut(modTest& engine) {
+    // A lone run takes a stop after a blocking wait; a DUT of a line in its own pause likewise.
+    if (engine.environment().loop.Holding() && !engine.DialupRunning()) {
+        engine.environment().loop.Post([&engine] { engine.StopTestConfirmed(); });
+    } else {
+        engine.StopTestConfirmed();
+    }
 }
 
 int LineExitStatus(const std::vector<const RunRecord*>& records) {

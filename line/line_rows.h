@@ -20,6 +20,7 @@ struct LineRow {
     int percent = 0;     // of the rows this run tests, those judged
     State state = State::kTesting;
     std::vector<std::string> codes;
+    std::string why;       // the cause of its first code, once judged
     std::string log_path;  // once written
 };
 
@@ -55,6 +56,10 @@ private:
     std::size_t rows_tested_ = 0;  // fixed when the run starts: which optional tests it has
     bool ended_ = false;
 };
+
+// Ends a running DUT as "Stop Test" answered Yes does: its log written, a dial-up under way
+// ended with it. A DUT in a pause of its own takes the stop once the pause is over.
+void StopLineDut(modTest& engine);
 
 // The exit status of a whole line: 0 every DUT passed; 2 no DUT could be reached; 1 otherwise
 // (a failed row, a code, a stopped run, a DUT not reached beside others that were).

@@ -1,13 +1,16 @@
 #include "app/modemdiag/gui_command.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
 #include <set>
 #include <string>
 
 #include "app/headless/stop_signals.h"
+#include "app/modemdiag/line_window_command.h"
 #include "app/modemdiag/program.h"
 #include "app/modemdiag/window_database.h"
 #include "engine/frm_ud_set.h"
@@ -54,6 +57,34 @@ int RunGui(int argc, char** argv, Options options) {
     frmUDSet user_settings;
     AttachUDSet(program.engine(), user_settings);
     window.open_user_settings = [&] { ShowUDSetWindow(&window, program.engine(), user_settings); };
+    // "Test line...": every present port the chosen numbers file gives a number, as `line --all`
+    // tests them, in the line's window; one line at a time.
+    std::unique_ptr<LineSession> line;
+    window.open_test_line = [&] {
+        if (line != nullptr) {
+            line->window().raise();
+            line->window().activateWindow();
+            return;
+        }
+        const QString file = QFileDialog::getOpenFileName(
+            &window, "Test line: the SIM numbers of the line's modems", ToQ(program.home()),
+            "Numbers (*.csv *.txt);;All files (*)");
+        if (file.isEmpty()) return;
+        Options line_options = options;
+        line_options.numbers = file.toStdString();
+        line_options.line_all = true;
+        line_options.line_ports.clear();
+        line_options.db.clear();  // the line's runs are not the window's to send
+        auto session = std::make_unique<LineSession>();
+        std::string problem;
+        if (!session->Build(line_options, &problem)) {
+            dialogs.Error(problem);
+            return;
+        }
+        session->window().closed = [&] { QTimer::singleShot(0, &window, [&] { line.reset(); }); };
+        line = std::move(session);
+        line->Start();
+    };
     // Each finished run also goes to the fleet's database when one is named.
     WindowDatabase database(window, program, options.db);
     if (!database.problem().empty()) return Refuse(database.problem());
@@ -82,6 +113,13 @@ int RunGui(int argc, char** argv, Options options) {
     const QString shots = qEnvironmentVariable("MODEMDIAG_SCREENSHOT_DIR");
     if (!shots.isEmpty()) StartScreenshotTour(window, program.engine(), shots);
     const int status = QApplication::exec();
+    // A line still testing when the main window went stops as its own window's close stops it.
+    if (line != nullptr && !line->window().ended()) {
+        line->window().closed = [] { QCoreApplication::exit(0); };
+        line->window().close();
+        if (!line->window().ended()) QApplication::exec();
+    }
+    line.reset();
     if (stop_signals.QuitRequested()) {
         std::fflush(nullptr);
         StopSignals::RaiseQuit();
@@ -94,5 +132,6 @@ int RunGui(int argc, char** argv, Options options) {
 // The window module's entry, found by name when the program loads it.
 extern "C" int modemdiag_window_main(int argc, char** argv,
                                      const modemdiag::app::Options* options) {
+    if (options->line_window) return modemdiag::app::RunLineWindow(argc, argv, *options);
     return modemdiag::app::RunGui(argc, argv, *options);
 }

@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "app/headless/headless_driver.h"
-#include "line/line_rows.h"
 #include "app/headless/line_table.h"
 #include "app/headless/live_display.h"
 #include "app/headless/run_report.h"
@@ -22,6 +21,7 @@
 #include "app/modemdiag/run_delivery.h"
 #include "app/modemdiag/run_outcome.h"
 #include "engine/run_halted.h"
+#include "line/line_rows.h"
 #include "serial/port_holder.h"
 
 namespace modemdiag::app {
@@ -81,15 +81,7 @@ public:
     void Stop() override {
         std::fprintf(stderr, "%s: stopping: every DUT's log is being written\n", kName);
         for (const auto& slot : duts_) {
-            if (slot->watch->ended()) continue;
-            modTest* const engine = slot->engine;
-            // A DUT in a pause of its own takes the stop after it, as a lone run takes it after
-            // a blocking wait; any other at once, a dial-up under way ending with it.
-            if (engine->environment().loop.Holding() && !engine->DialupRunning()) {
-                engine->environment().loop.Post([engine] { engine->StopTestConfirmed(); });
-            } else {
-                engine->StopTestConfirmed();
-            }
+            if (!slot->watch->ended()) StopLineDut(*slot->engine);
         }
     }
     void Abandon() override { reports_.Discard(); }
@@ -177,22 +169,9 @@ int RunLineCommand(const std::vector<std::string>& args) {
         auto slot = std::make_unique<LineSlot>();
         slot->dialogs.prefix = dut.com + ": ";
         slot->dialogs.Hold();
-        modTest& engine = program.AddEngine(slot->dialogs, dut.com);
-        slot->engine = &engine;
-        Options own = options;
-        own.port = dut.com;
-        own.number = dut.number;
-        own.csd = !dut.cd_com.empty();
-        own.cd_port = dut.cd_com;
-        if (!program.Preset(engine, own, &error)) return Refuse(error);
-        if (own.gprs && own.apn.empty()) {
-            return Refuse("--apn is missing: the access point name of the GPRS test");
-        }
-        if (const std::string problem = StartProblem(engine.form); !problem.empty()) {
-            return Refuse(dut.com + ": " + problem);
-        }
-        // Each dial-up on its own ppp unit, so that each ping leaves by its own link.
-        UseLineUnit(engine.hooks.gprs_commands, static_cast<int>(i));
+        slot->engine =
+            AddLineDut(program, options, dut, static_cast<int>(i), slot->dialogs, &error);
+        if (slot->engine == nullptr) return Refuse(error);
         if (!options.json.empty()) {
             slot->json = reports.Add("JSON", options.json + "/" + dut.com + ".json");
         }

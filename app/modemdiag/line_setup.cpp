@@ -65,6 +65,28 @@ bool Present(const std::string& device) {
 
 }  // namespace
 
+modTest* AddLineDut(Program& program, const Options& options, const ResolvedDut& dut, int unit,
+                    Dialogs& dialogs, std::string* error) {
+    modTest& engine = program.AddEngine(dialogs, dut.com);
+    Options own = options;
+    own.port = dut.com;
+    own.number = dut.number;
+    own.csd = !dut.cd_com.empty();
+    own.cd_port = dut.cd_com;
+    if (!program.Preset(engine, own, error)) return nullptr;
+    if (own.gprs && own.apn.empty()) {
+        *error = "--apn is missing: the access point name of the GPRS test";
+        return nullptr;
+    }
+    if (const std::string problem = StartProblem(engine.form); !problem.empty()) {
+        *error = dut.com + ": " + problem;
+        return nullptr;
+    }
+    // Each dial-up on its own ppp unit, so that each ping leaves by its own link.
+    UseLineUnit(engine.hooks.gprs_commands, unit);
+    return &engine;
+}
+
 int DemoLineSize(const Options& options) {
     return options.line_ports.empty() ? 4 : static_cast<int>(options.line_ports.size());
 }

@@ -23,6 +23,12 @@ struct ResolvedDut {
 bool ResolveLine(const Options& options, Program& program, std::vector<ResolvedDut>* duts,
                  std::string* error);
 
+// One DUT's engine on `program`, its inputs preset from `options` and `dut`, its dial-up on ppp
+// unit `unit`; its boxes go to `dialogs`. Nothing with `error` set to one line when it cannot
+// start as given.
+modTest* AddLineDut(Program& program, const Options& options, const ResolvedDut& dut, int unit,
+                    Dialogs& dialogs, std::string* error);
+
 // How many simulated DUTs a demo line has: one per --port, or four.
 int DemoLineSize(const Options& options);
 

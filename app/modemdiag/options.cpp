@@ -151,6 +151,11 @@ const std::vector<OptionRow>& OptionTable() {
          "test every present port that has a number in --numbers",
          kLine,
          [](Options& o, const std::string&) { o.line_all = true; }},
+        {{"window"},
+         "",
+         "show the line in a window, one tile per DUT; closing it stops every DUT",
+         kLine,
+         [](Options& o, const std::string&) { o.line_window = true; }},
         {{"json"},
          "DIR",
          "write one JSON report per DUT to DIR, named by its port (COM3.json)",
@@ -311,7 +316,7 @@ const char* Summary(Command command) {
                    "| --all) [options]\n"
                    "Tests several modems at once, each on its own port with the number of its own "
                    "SIM card:\na table of the DUTs while they run, then a line per DUT with its "
-                   "verdict, codes and log.\n"
+                   "verdict, codes and log. With --window, one tile per DUT instead.\n"
                    "Exit status: 0 every DUT passed, 1 any DUT failed, has a code or was stopped, "
                    "2 no DUT could be\nreached, 3 invalid input, 4 a report could not be "
                    "written.\n\n"

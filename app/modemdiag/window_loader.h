@@ -5,8 +5,8 @@
 
 namespace modemdiag::app {
 
-// Shows the main window; the program's exit status. When the module cannot be loaded, says so
-// in one line and returns 3.
+// Shows the main window, or with `line --window` the line's; the program's exit status. When the
+// module cannot be loaded, says so in one line and returns 3.
 int RunWindow(int argc, char** argv, const Options& options);
 
 }  // namespace modemdiag::app

@@ -191,9 +191,16 @@ TEST_F(MainWindowTest, MenusCarryTheirItemsAndExitIsCtrlQ) {
         for (QAction* item : menu->menu()->actions()) items << item->text();
         menus << menu->text().remove('&') + ": " + items.join(", ");
     }
-    EXPECT_EQ(menus, QStringList({"File: View Log File, Exit", "Tools: User-defined settings",
+    EXPECT_EQ(menus, QStringList({"File: View Log File, Exit",
+                                  "Tools: User-defined settings, Test line...",
                                   "Help: User Guide, About"}));
     EXPECT_EQ(window_.findChild<QAction*>("mnuExit")->shortcut(), QKeySequence("Ctrl+Q"));
+    // "Test line..." hands over to the line's window, which the program gives the main window.
+    window_.findChild<QAction*>("mnuTestLine")->trigger();  // none given: nothing happens
+    int asked = 0;
+    window_.open_test_line = [&] { ++asked; };
+    window_.findChild<QAction*>("mnuTestLine")->trigger();
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(MainWindowTest, TheOperatorsInputsGoStraightIntoTheModel) {

@@ -223,15 +223,7 @@ void MainWindow::RunEnded(const RunRecord& record,
 void MainWindow::ShowResult(const RunRecord& record,
                             const std::vector<diagnosis::Diagnosis>& diagnoses) {
     if (result_window_ == nullptr) result_window_ = std::make_unique<ResultWindow>(nullptr);
-    result_window_->Fill(ToQ(ShownLogPath(record.log)), ToQ(LogText(record)));
-    result_window_->ShowWhy(diagnoses);
-    // Beside the log, never in it: the profile of the modem, when there is one.
-    const profile::RunSettingsCheck settings =
-        profile::CheckRunSettings(record, engine_.environment().home, {});
-    result_window_->ShowSettings(settings.check);
-    result_window_->CentreOver(*this);
-    result_window_->show();
-    result_window_->raise();
+    ShowRunResult(*result_window_, record, diagnoses, engine_.environment().home, *this);
 }
 
 // The ports close and the program ends at once, even in the middle of a run: no log is written.

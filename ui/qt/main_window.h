@@ -60,6 +60,8 @@ public:
 
     // frmUDSet belongs to its own window; the Tools menu opens it through this.
     std::function<void()> open_user_settings;
+    // The line's window, testing every present port the chosen numbers file gives a number.
+    std::function<void()> open_test_line;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

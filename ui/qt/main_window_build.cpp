@@ -236,6 +236,12 @@ void MainWindow::BuildMenus() {
     tools->setObjectName("mnuTools");
     tools->addAction("User-defined settings", this, &MainWindow::OpenUserSettings)
         ->setObjectName("mnuUDSet");
+    tools
+        ->addAction("Test line...", this,
+                    [this] {
+                        if (open_test_line) open_test_line();
+                    })
+        ->setObjectName("mnuTestLine");
     QMenu* help = menuBar()->addMenu("&Help");
     help->setObjectName("mnuHelp");
     help->addAction("User Guide", this, &MainWindow::OpenUserGuide)->setObjectName("mnuUG");

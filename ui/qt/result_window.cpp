@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 #include "base/dialogs.h"
+#include "profile/profile_store.h"
+#include "runs/log_format.h"
 #include "ui/qt/qt_dialogs.h"
 #include "ui/qt/settings_panel.h"
 #include "ui/qt/why_panel.h"
@@ -165,6 +167,18 @@ bool ResultWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void ShowRunResult(ResultWindow& window, const RunRecord& record,
+                   const std::vector<diagnosis::Diagnosis>& diagnoses, const std::string& home,
+                   const QWidget& owner) {
+    window.Fill(ToQ(ShownLogPath(record.log)), ToQ(LogText(record)));
+    window.ShowWhy(diagnoses);
+    // Beside the log, never in it: the profile of the modem, when there is one.
+    window.ShowSettings(profile::CheckRunSettings(record, home, {}).check);
+    window.CentreOver(owner);
+    window.show();
+    window.raise();
 }
 
 }  // namespace modemdiag

@@ -10,6 +10,7 @@
 
 #include "diagnosis/diagnosis.h"
 #include "profile/comparison.h"
+#include "runs/run_record.h"
 
 class QLabel;
 class QLineEdit;
@@ -66,5 +67,11 @@ private:
     // Lays out the report and the panels shown below it, side by side.
     void PlacePanels();
 };
+
+// A run's result as the operator reads it: its log, why its codes were raised and, beside them,
+// how its settings compare with its modem's profile under `home`; shown over `owner`.
+void ShowRunResult(ResultWindow& window, const RunRecord& record,
+                   const std::vector<diagnosis::Diagnosis>& diagnoses, const std::string& home,
+                   const QWidget& owner);
 
 }  // namespace modemdiag
