@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "app/headless/headless_driver.h"
-#include "line/line_rows.h"
 #include "app/headless/line_table.h"
 #include "app/headless/live_display.h"
 #include "app/headless/run_report.h"
@@ -21,7 +20,9 @@
 #include "app/modemdiag/report_output.h"
 #include "app/modemdiag/run_delivery.h"
 #include "app/modemdiag/run_outcome.h"
+#include "app/modemdiag/station_command.h"
 #include "engine/run_halted.h"
+#include "line/line_rows.h"
 #include "serial/port_holder.h"
 
 namespace modemdiag::app {
@@ -159,6 +160,8 @@ int RunLineCommand(const std::vector<std::string>& args) {
     HeadlessDriver driver;
     Options options;
     if (const auto done = ParseCommandLine(Command::kLine, args, &options)) return *done;
+    if (options.line_watch) return RunStationCommand(driver, options);
+    if (!options.watch_dir.empty()) return Refuse("--watch-dir is for --watch");
     std::string error;
     if (!options.json.empty() && !std::filesystem::is_directory(options.json)) {
         return Refuse("--json " + options.json + ": not a folder (one report per DUT goes there)");
