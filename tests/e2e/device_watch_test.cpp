@@ -97,7 +97,9 @@ TEST(DeviceWatchTest, DecidesOnDevicesAsTheyComeAndGo) {
         DeviceWatch watch(kSettle);
         for (const Step& step : c.steps) {
             SCOPED_TRACE(step.at);
-            if (!step.run_ended.empty()) EXPECT_EQ(watch.RunEnded(step.run_ended), step.remove);
+            if (!step.run_ended.empty()) {
+                EXPECT_EQ(watch.RunEnded(step.run_ended), step.remove);
+            }
             const auto decisions =
                 watch.Look(step.present, milliseconds(step.at),
                            [&](const std::string& path) { return path != kNoNumber; });

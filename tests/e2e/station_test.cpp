@@ -27,7 +27,7 @@ using testing_support::TempHome;
 
 const std::string kModemdiag = std::string(MODEMDIAG_BINARY_DIR) + "/modemdiag";
 const std::string kModemsim = std::string(MODEMDIAG_BINARY_DIR) + "/modemsim";
-constexpr int kModems = 4;
+constexpr int kModems = 8;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -134,7 +134,7 @@ TEST(StationTest, EachPlugIsTestedOnceAndNothingOfARunIsLeft) {
     const int descriptors = OpenDescriptors(station);
 
     std::mt19937 random(21);
-    std::uniform_int_distribution<int> moment(0, 1500);
+    std::uniform_int_distribution<int> moment(0, 2000);
     for (int k = 1; k <= kModems; ++k) say("plug", k), ++plugs[k];
     for (int cycle = 0; cycle < 50; ++cycle) {
         SCOPED_TRACE(cycle);
