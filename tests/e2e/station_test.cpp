@@ -64,14 +64,15 @@ Seen Look(const std::string& output) {
     std::string line;
     std::smatch match;
     while (std::getline(lines, line)) {
-        if (std::regex_search(line, match, event)) {
+        // Most lines are a run's events ("COM3: Check Modem: Pass"): passed over cheaply.
+        if (line.find("/modem-") != std::string::npos && std::regex_search(line, match, event)) {
             const int k = std::stoi(match[2]);
             modem_of[match[1]] = k;
             const std::string what = match[3];
             ++(what == "plugged in" ? seen.plugged
                : what == "removed"  ? seen.removed
                                     : seen.testing)[k];
-        } else if (std::regex_search(line, match, end)) {
+        } else if (line.find(": ", 3) < 7 && std::regex_search(line, match, end)) {
             ++seen.ended[modem_of[match[1]]];
             ++seen.ended_total;
             if (match[2] == "NO MODEM") ++seen.not_reached;
@@ -80,11 +81,18 @@ Seen Look(const std::string& output) {
     return seen;
 }
 
-// Waits, a bounded while, until the station's output satisfies `ready`.
+// Waits, a bounded while, until the station's output satisfies `ready`; read again only once
+// it has grown.
 bool AwaitOutput(const std::string& path, const std::function<bool(const Seen&)>& ready) {
+    std::uintmax_t read = static_cast<std::uintmax_t>(-1);
     for (int i = 0; i < 3000; ++i) {
-        if (ready(Look(ReadFile(path)))) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::error_code ignored;
+        const std::uintmax_t size = std::filesystem::file_size(path, ignored);
+        if (size != read) {
+            read = size;
+            if (ready(Look(ReadFile(path)))) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
 }
