@@ -20,6 +20,8 @@ const char* StateText(LineRow::State state) {
     return "NO MODEM";
 }
 
+const char* NextStepText(const LineRow& row) { return row.remove_modem ? "remove the modem" : ""; }
+
 LineDutWatch::LineDutWatch(modTest& engine, std::string port, std::string device,
                            std::function<void()> on_change)
     : engine_(engine), on_change_(std::move(on_change)) {
@@ -70,6 +72,11 @@ void LineDutWatch::RunEnded(const RunRecord& record,
         row_.state = RunExitStatus(record) == 0 ? LineRow::State::kPassed : LineRow::State::kFailed;
     }
     if (row_.state == LineRow::State::kPassed) row_.percent = 100;
+    Changed();
+}
+
+void LineDutWatch::AwaitRemoval() {
+    row_.remove_modem = true;
     Changed();
 }
 

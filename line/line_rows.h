@@ -22,7 +22,13 @@ struct LineRow {
     std::vector<std::string> codes;
     std::string why;       // the cause of its first code, once judged
     std::string log_path;  // once written
+    // The run is over and its modem still plugged: a station tests it again only once it has
+    // been removed and plugged in again.
+    bool remove_modem = false;
 };
+
+// What the operator is asked to do with a DUT whose run is over: "remove the modem", or nothing.
+const char* NextStepText(const LineRow& row);
 
 // "testing", "PASS", "FAIL", "STOPPED", "NO MODEM".
 const char* StateText(LineRow::State state);
@@ -39,6 +45,8 @@ public:
 
     const LineRow& row() const { return row_; }
     bool ended() const { return ended_; }
+    // The station asks for the modem to be removed once its run is over.
+    void AwaitRemoval();
     modTest& engine() { return engine_; }
     const modTest& engine() const { return engine_; }
 

@@ -59,9 +59,13 @@ std::vector<std::string> LineTableLines(const std::vector<const LineRow*>& rows,
     for (const LineRow* row : rows) {
         std::string line = Padded(row->port, kPortWidth);
         if (layout.imei) line += Padded(row->imei.empty() ? "-" : row->imei, kImeiWidth);
-        if (layout.step) line += Padded(row->step.empty() ? "-" : row->step, kStepWidth);
+        // Once the run is over, the step column asks for the modem; without the column the line
+        // ends with the request.
+        const std::string step = row->remove_modem ? NextStepText(*row) : row->step;
+        if (layout.step) line += Padded(step.empty() ? "-" : step, kStepWidth);
         if (layout.bar) line += Bar(row->percent);
         line += Padded(StateText(row->state), kVerdictWidth) + Codes(*row);
+        if (row->remove_modem && !layout.step) line += std::string(" ") + NextStepText(*row);
         lines.push_back(FitLine(line, columns));
     }
     return lines;

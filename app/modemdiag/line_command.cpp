@@ -20,6 +20,7 @@
 #include "app/modemdiag/report_output.h"
 #include "app/modemdiag/run_delivery.h"
 #include "app/modemdiag/run_outcome.h"
+#include "app/modemdiag/station_command.h"
 #include "engine/run_halted.h"
 #include "line/line_rows.h"
 #include "serial/port_holder.h"
@@ -151,6 +152,8 @@ int RunLineCommand(const std::vector<std::string>& args) {
     HeadlessDriver driver;
     Options options;
     if (const auto done = ParseCommandLine(Command::kLine, args, &options)) return *done;
+    if (options.line_watch) return RunStationCommand(driver, options);
+    if (!options.watch_dir.empty()) return Refuse("--watch-dir is for --watch");
     std::string error;
     if (!options.json.empty() && !std::filesystem::is_directory(options.json)) {
         return Refuse("--json " + options.json + ": not a folder (one report per DUT goes there)");

@@ -42,6 +42,13 @@ std::string DeviceOfPort(const Program& program, const std::string& port) {
     return ignored ? device : real.string();
 }
 
+bool Present(const std::string& device) {
+    struct stat info {};
+    return !device.empty() && (device.starts_with("sim:") || ::stat(device.c_str(), &info) == 0);
+}
+
+}  // namespace
+
 bool ReadNumbersFile(const std::string& path, std::vector<NumberEntry>* entries,
                      std::string* error) {
     std::ifstream file(path, std::ios::binary);
@@ -58,9 +65,18 @@ bool ReadNumbersFile(const std::string& path, std::vector<NumberEntry>* entries,
     return true;
 }
 
-bool Present(const std::string& device) {
-    struct stat info {};
-    return !device.empty() && (device.starts_with("sim:") || ::stat(device.c_str(), &info) == 0);
+std::string NumberOfWatched(const std::vector<NumberEntry>& entries, const Program& program,
+                            const std::string& path, const std::string& com) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    std::error_code ignored;
+    const std::string device = std::filesystem::canonical(path, ignored).string();
+    for (const NumberEntry& entry : entries) {
+        if (entry.port == path || entry.port == name || entry.port == com) return entry.number;
+    }
+    for (const NumberEntry& entry : entries) {
+        if (!ignored && DeviceOfPort(program, entry.port) == device) return entry.number;
+    }
+    return {};
 }
 
 }  // namespace

@@ -29,6 +29,15 @@ bool ResolveLine(const Options& options, Program& program, std::vector<ResolvedD
 modTest* AddLineDut(Program& program, const Options& options, const ResolvedDut& dut, int unit,
                     Dialogs& dialogs, std::string* error);
 
+// Reads the numbers file at `path`; false with `error` naming it and the problem.
+bool ReadNumbersFile(const std::string& path, std::vector<NumberEntry>* entries,
+                     std::string* error);
+
+// The number the file gives a device a station saw at `path` (a link or a node): the entry
+// naming the path, its name alone, its COM name or the same device; empty when none does.
+std::string NumberOfWatched(const std::vector<NumberEntry>& entries, const Program& program,
+                            const std::string& path, const std::string& com);
+
 // How many simulated DUTs a demo line has: one per --port, or four.
 int DemoLineSize(const Options& options);
 

@@ -29,6 +29,10 @@ bool LineSession::Build(const Options& options, std::string* error) {
         *error = "--json, --junit and --db are written by the line without --window";
         return false;
     }
+    if (options.line_watch) {
+        *error = "--watch shows its station as a table: leave out --window";
+        return false;
+    }
     if (!program_.BuildShared(options, options.demo ? DemoLineSize(options) : 0, error)) {
         return false;
     }

@@ -156,6 +156,16 @@ const std::vector<OptionRow>& OptionTable() {
          "show the line in a window, one tile per DUT; closing it stops every DUT",
          kLine,
          [](Options& o, const std::string&) { o.line_window = true; }},
+        {{"watch"},
+         "",
+         "a station: test each modem as it is plugged in, until stopped",
+         kLine,
+         [](Options& o, const std::string&) { o.line_watch = true; }},
+        {{"watch-dir"},
+         "DIR",
+         "with --watch: watch the links in DIR (modemsim --line's), not /dev",
+         kLine,
+         [](Options& o, const std::string& v) { o.watch_dir = v; }},
         {{"json"},
          "DIR",
          "write one JSON report per DUT to DIR, named by its port (COM3.json)",
@@ -314,9 +324,13 @@ const char* Summary(Command command) {
         case Command::kLine:
             return "usage: modemdiag line --port PORT=NUMBER ... | --numbers FILE (--port PORT ... "
                    "| --all) [options]\n"
+                   "       modemdiag line --watch --numbers FILE [--watch-dir DIR] [options]\n"
                    "Tests several modems at once, each on its own port with the number of its own "
                    "SIM card:\na table of the DUTs while they run, then a line per DUT with its "
                    "verdict, codes and log. With --window, one tile per DUT instead.\n"
+                   "With --watch, a station: each modem is tested once it is plugged in and has "
+                   "a number, and\nagain only after it has been removed and plugged in again; "
+                   "a stop ends it with the summary\nof every run.\n"
                    "Exit status: 0 every DUT passed, 1 any DUT failed, has a code or was stopped, "
                    "2 no DUT could be\nreached, 3 invalid input, 4 a report could not be "
                    "written.\n\n"

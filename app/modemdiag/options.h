@@ -46,6 +46,8 @@ struct Options {
     std::string numbers;                  // line: the numbers file
     bool line_all = false;                // line: every present port the numbers file names
     bool line_window = false;             // line: one tile per DUT in a window
+    bool line_watch = false;              // line: a station, each modem tested as it comes
+    std::string watch_dir;                // line --watch: the folder of links to watch
     std::string db;                       // the fleet's database: a PostgreSQL URI without password
     std::string since, station, imei;     // db report: what it covers
     std::vector<std::string> files;       // ingest: the logs; db init: the database's URL

@@ -219,6 +219,12 @@ bool Program::NumberGivenDevices(const Options& options, std::string* error) {
     return true;
 }
 
+void Program::RemoveEngine(modTest& engine) {
+    // The lone run's engine stays: the window and the lone run read it to the end.
+    if (&engine == engine_) return;
+    std::erase_if(benches_, [&](const Bench& bench) { return bench.engine.get() == &engine; });
+}
+
 std::string Program::ComNameOf(const char* option, const std::string& given, std::string* error,
                                int last_number) {
     // Like a terminal program's -D: a device path names the port for this run, under a COM

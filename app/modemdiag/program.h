@@ -46,6 +46,9 @@ public:
     // log and result files carry `line_port` in their names (empty: the lone run's names). It
     // lives as long as the program.
     modTest& AddEngine(Dialogs& dialogs, const std::string& line_port);
+    // Removes an engine AddEngine made, its ports and its share of the loop with it, once its
+    // run has ended and nothing observes it any more.
+    void RemoveEngine(modTest& engine);
     // The COM name of a port given as COMn or as a device path, which then takes a COM number
     // for this run as --port's does; empty with `error` set.
     std::string ComNameOf(const char* option, const std::string& given, std::string* error,

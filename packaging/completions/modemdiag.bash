@@ -53,7 +53,7 @@ _modemdiag_value() {
             faults=$("$program" $faults_command --help 2>/dev/null | sed -n 's/^Faults of --fault://p')
             mapfile -t COMPREPLY < <(compgen -W "$faults" -- "$cur")
             ;;
-        --home)
+        --home | --watch-dir)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             ;;

@@ -61,6 +61,7 @@ TEST(LineWindowProgramTest, WhatTheWindowCannotDoIsRefusedInOneLine) {
     } cases[] = {
         {{"--json", "."}, "--json, --junit and --db are written by the line without --window"},
         {{"--junit", "line.xml"}, "--json, --junit and --db are written by the line without"},
+        {{"--watch"}, "--watch shows its station as a table: leave out --window"},
         {{"--port", "COM1", "--port", "COM1"}, "COM1 is named twice"},
     };
     for (const auto& [extra, said] : cases) {
