@@ -79,8 +79,6 @@ std::string NumberOfWatched(const std::vector<NumberEntry>& entries, const Progr
     return {};
 }
 
-}  // namespace
-
 modTest* AddLineDut(Program& program, const Options& options, const ResolvedDut& dut, int unit,
                     Dialogs& dialogs, std::string* error) {
     modTest& engine = program.AddEngine(dialogs, dut.com);
