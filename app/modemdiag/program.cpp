@@ -169,7 +169,7 @@ bool Program::BuildShared(const Options& options, int demo_duts, std::string* er
 }
 
 modTest& Program::AddEngine(Dialogs& dialogs, const std::string& line_port) {
-    Bench& bench = benches_.emplace_back();
+    Bench& bench = *benches_.emplace_back(std::make_unique<Bench>());
     bench.comm0 = std::make_unique<CommControl>(ports_, drivers_);
     bench.comm1 = std::make_unique<CommControl>(ports_, drivers_);
     // In a line each engine holds only its own events while its dial-up runs.
@@ -222,7 +222,9 @@ bool Program::NumberGivenDevices(const Options& options, std::string* error) {
 void Program::RemoveEngine(modTest& engine) {
     // The lone run's engine stays: the window and the lone run read it to the end.
     if (&engine == engine_) return;
-    std::erase_if(benches_, [&](const Bench& bench) { return bench.engine.get() == &engine; });
+    std::erase_if(benches_, [&](const std::unique_ptr<Bench>& bench) {
+        return bench->engine.get() == &engine;
+    });
 }
 
 std::string Program::ComNameOf(const char* option, const std::string& given, std::string* error,

@@ -102,7 +102,9 @@ private:
         std::unique_ptr<CommControl> comm0, comm1;
         std::unique_ptr<modTest> engine;
     };
-    std::vector<Bench> benches_;
+    // Each bench whole on the heap: removing one destroys its engine before its ports and its
+    // loop, where moving the others' members over it would destroy its ports first.
+    std::vector<std::unique_ptr<Bench>> benches_;
     std::string exe_dir_, home_;
     bool demo_ = false;
     std::size_t log_section_bound_ = 0;
