@@ -223,15 +223,7 @@ std::string Station::JsonPath(const StationRun& run) const {
 void Station::Stop() {
     stopping_ = true;
     for (const auto& run : runs_) {
-        if (run->watch->ended()) continue;
-        modTest* const engine = run->engine;
-        // A DUT in a pause of its own takes the stop after it, as a lone run takes it after a
-        // blocking wait; any other at once, a dial-up under way ending with it.
-        if (engine->environment().loop.Holding() && !engine->DialupRunning()) {
-            engine->environment().loop.Post([engine] { engine->StopTestConfirmed(); });
-        } else {
-            engine->StopTestConfirmed();
-        }
+        if (!run->watch->ended()) StopLineDut(*run->engine);
     }
 }
 
